@@ -1,0 +1,27 @@
+// The instruction encoder: operand parsing, the operand-format check and the
+// emission of every TMS7000 addressing form.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tms7 {
+
+struct Assembler;
+
+enum OperandMode : std::uint8_t {
+    OM_NONE = 0, OM_EXPR = 2, OM_INDIRECT = 3, OM_IMMEDIATE = 4, OM_DIRECT = 5,
+    OM_INDEXED = 6, OM_A = 7, OM_B = 8, OM_ST = 9, OM_IMMEDIATE_INDEXED = 10,
+};
+static_assert(OM_IMMEDIATE_INDEXED == 10);
+
+struct OperandState {
+    std::array<std::uint8_t, 4> operand_mode{};  // [1..3]
+    std::array<int, 4> operand_index{};          // [1..3]
+};
+
+void parse_operands(Assembler& as);
+bool check_operands(Assembler& as);
+void encode_statement(Assembler& as);
+
+}  // namespace tms7

@@ -1,0 +1,37 @@
+// The object file writer: tagged records, relocation records, the per-module
+// check word. Object bytes are written only in pass 2; code bytes are counted
+// in both passes.
+#pragma once
+
+#include <cstdint>
+
+namespace tms7 {
+
+struct Assembler;
+struct SymbolEntry;
+
+struct ObjectState {
+    std::uint16_t object_check = 0;
+    std::uint8_t byte_range_class = 0;
+    std::uint8_t word_range_class = 0;
+};
+
+enum ValueSize : std::uint8_t { SIZE_BYTE = 0, SIZE_WORD = 1, SIZE_LONG = 2 };
+
+// One step of the 0x8005 check word over the byte b, least significant bit first.
+std::uint16_t update_check(std::uint16_t check, std::uint8_t b);
+
+void emit_object_byte(Assembler& as, std::uint32_t b);
+void emit_code_byte(Assembler& as, std::uint32_t b);
+void emit_code_word(Assembler& as, std::uint32_t w);
+void emit_object_word(Assembler& as, std::uint32_t w);
+void emit_object_long(Assembler& as, std::uint32_t x);
+void emit_object_name(Assembler& as, const SymbolEntry& symbol);
+void emit_location_record(Assembler& as);
+void write_module_header(Assembler& as, int kind, int module_type);
+void ensure_module_started(Assembler& as);
+void emit_value(Assembler& as, int size, std::uint32_t value, std::uint8_t reloc,
+                std::uint16_t number, int range_class);
+void emit_operand_value(Assembler& as, int size, int index, int range_class);
+
+}  // namespace tms7

@@ -1,0 +1,20 @@
+// Statement dispatch by statement class, and the segment and location
+// directives ASEG, RSEG, STACK, COMMON, ORG and EVEN.
+#pragma once
+
+#include <cstdint>
+
+namespace tms7 {
+
+struct Assembler;
+
+void dispatch_statement(Assembler& as);
+
+// Stores the location counter of the segment being left (with a location record).
+void save_segment_counter(Assembler& as);
+
+// The low 16 bits of entry `index` as a signed number when absolute and within
+// low..high; otherwise an error for pass 2 and `low`.
+int absolute_value_in_range(Assembler& as, int index, int low, int high);
+
+}  // namespace tms7

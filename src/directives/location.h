@@ -1,0 +1,22 @@
+// Where code goes: the location counters, the current segment and what the
+// line's label will receive.
+#pragma once
+
+#include <cstdint>
+
+namespace tms7 {
+
+struct LocationState {
+    std::uint32_t location_counter = 0;
+    std::uint32_t absolute_location_counter = 0;
+    std::uint32_t line_location = 0;
+    std::uint8_t current_segment_kind = 0;     // 0 absolute, 1 relocatable
+    std::uint16_t current_segment_number = 0;
+    int current_segment_symbol = 0;            // symbol slot
+    std::uint8_t label_kind = 0;
+    std::uint16_t label_flags = 0;
+    std::int16_t line_byte_count = 0;
+    std::uint16_t current_opcode = 0;
+};
+
+}  // namespace tms7

@@ -1,0 +1,111 @@
+#include "listing/diagnostics.h"
+
+#include <array>
+#include <limits>
+#include <string>
+
+#include "assembler.h"
+#include "listing/listing.h"
+#include "scanner/scanner.h"
+
+namespace tms7 {
+
+namespace {
+
+constexpr std::array<std::string_view, 29> messages = {
+    "INTERNAL ALIGN ERROR, CALL VELDORA",
+    "Invalid character",
+    "Invalid digit",
+    "Too long line",
+    "Value out of range",
+    "Syntax error",
+    "Expression too complex",
+    "Invalid label",
+    "Undefined label: ",
+    "Invalid string constant",
+    "Invalid instruction",
+    "Missing END-statement",
+    "Space or end-of-line expected",
+    "Type conflict",
+    "Unmatched NAME, MODULE, END or ENDMOD",
+    "Bad ELSE or ENDIF nesting",
+    "Unmatched MACRO or ENDMAC",
+    "Over or underflow in macro stack, v=",
+    "Unknown \"\\\" directive in macro",
+    "Macro parameter out of range",
+    "Too many externals or segments defined",
+    "Multiple or invalid declaration",
+    "Too deep file nesting, >",
+    "No such file",
+    "Invalid operand combination",
+    "Expression <> current relocation",
+    "Expression is not absolute",
+    "Operator not allowed here",
+    "Duplicate label",
+};
+
+constexpr std::size_t ERROR_FILE_NAME_WIDTH = 58;
+
+// The name of the file the running pass reads, lower case, cut to its field
+// and up to its first blank.
+std::string error_file_name(Assembler& as) {
+    const OpenFile& file = as.source.source_files[as.driver.pass_index][as.pass().file_level];
+    std::string name;
+    for (char c : file_name_of(file)) {
+        if (name.size() >= ERROR_FILE_NAME_WIDTH || c == ' ') break;
+        name += static_cast<char>(ascii_lower(static_cast<std::uint8_t>(c)));
+    }
+    return name;
+}
+
+std::string format_diagnostic(Assembler& as, std::uint8_t code) {
+    const PassState& ps = as.pass();
+    std::string text = "Error in " + std::to_string(ps.line_number);
+    if (as.source.include_seen) {
+        text += "/" + std::to_string(ps.file_line_number) + " in \"" + error_file_name(as) + "\" ";
+    }
+    text += ": ";
+    text += error_message(code);
+    if (code == ERR_UNDEFINED_LABEL) {
+        int length = as.token.token_length < TEXT_BUFFER_SIZE ? as.token.token_length : TEXT_BUFFER_SIZE - 1;
+        for (int i = 1; i <= length; ++i) text += static_cast<char>(as.token.token_text[i]);
+    } else if (code == ERR_MACRO_STACK) {
+        text += std::to_string(as.driver.macro_stack_depth);
+    } else if (code == ERR_FILE_NESTING) {
+        text += std::to_string(MAX_FILE_LEVEL);
+    }
+    text += '\n';
+    const SourceState& src = as.source;
+    for (int i = 1; i <= src.line_length && src.source_line[i] != END_OF_LINE; ++i) {
+        text += static_cast<char>(src.source_line[i]);
+    }
+    text += '\n';
+    int column = as.token.line_position - as.token.token_length;
+    if (column >= 2) text.append(static_cast<std::size_t>(column - 1), ' ');
+    text += "^\n";
+    return text;
+}
+
+}  // namespace
+
+std::string_view error_message(std::uint8_t code) {
+    return code < messages.size() ? messages[code] : std::string_view("Unknown error");
+}
+
+void report_error(Assembler& as, int pass, std::uint8_t code) {
+    DriverState& d = as.driver;
+    if (pass != d.pass_index || d.line_error_reported || !d.assembling) return;
+    if (d.module_error_count < std::numeric_limits<std::int32_t>::max()) d.module_error_count += 1;
+    d.line_error_reported = true;
+    list_advance(as, 3);
+    std::string text = format_diagnostic(as, code);
+    list_write(as, text);
+    if (!as.listing.list_to_console) as.platform.console.write(text);
+}
+
+void report_error_forced(Assembler& as, std::uint8_t code) {
+    as.driver.assembling = true;
+    report_error(as, as.driver.pass_index, code);
+}
+
+}  // namespace tms7

@@ -1,0 +1,33 @@
+// Error codes with their fixed messages, and the one path every error takes
+// to the list file and the console.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tms7 {
+
+struct Assembler;
+
+enum ErrorCode : std::uint8_t {
+    ERR_INTERNAL = 0, ERR_INVALID_CHAR = 1, ERR_INVALID_DIGIT = 2, ERR_LINE_TOO_LONG = 3,
+    ERR_VALUE_RANGE = 4, ERR_SYNTAX = 5, ERR_EXPR_COMPLEX = 6, ERR_INVALID_LABEL = 7,
+    ERR_UNDEFINED_LABEL = 8, ERR_INVALID_STRING = 9, ERR_INVALID_INSTRUCTION = 10,
+    ERR_MISSING_END = 11, ERR_SPACE_EXPECTED = 12, ERR_TYPE_CONFLICT = 13,
+    ERR_UNMATCHED_MODULE = 14, ERR_BAD_NESTING = 15, ERR_UNMATCHED_MACRO = 16,
+    ERR_MACRO_STACK = 17, ERR_UNKNOWN_MACRO_DIRECTIVE = 18, ERR_MACRO_PARAM_RANGE = 19,
+    ERR_TOO_MANY_EXTERNALS = 20, ERR_MULTIPLE_DECL = 21, ERR_FILE_NESTING = 22,
+    ERR_NO_SUCH_FILE = 23, ERR_OPERAND_COMBINATION = 24, ERR_RELOCATION_MISMATCH = 25,
+    ERR_NOT_ABSOLUTE = 26, ERR_OPERATOR_NOT_ALLOWED = 27, ERR_DUPLICATE_LABEL = 28,
+};
+static_assert(ERR_DUPLICATE_LABEL == 28);
+
+std::string_view error_message(std::uint8_t code);
+
+// Reports `code` if `pass` is the running pass (0 pass 1, 1 pass 2), no error
+// was reported on this line yet and assembly is not switched off.
+void report_error(Assembler& as, int pass, std::uint8_t code);
+// Switches assembly on, then reports in the current pass.
+void report_error_forced(Assembler& as, std::uint8_t code);
+
+}  // namespace tms7

@@ -1,0 +1,89 @@
+#include "platform/memory_platform.h"
+
+#include <cerrno>
+
+#include "platform/buffer_input.h"
+
+namespace tms7 {
+
+namespace {
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
+class MemoryOutput : public Output {
+public:
+    MemoryOutput(std::string& target, long long limit) : target_(target), limit_(limit) {}
+    void write(std::string_view text) override {
+        if (failed_) return;
+        if (limit_ >= 0 && static_cast<long long>(target_.size() + text.size()) > limit_) {
+            failed_ = true;
+            return;
+        }
+        target_.append(text);
+    }
+    bool close(int& error) override {
+        error = failed_ ? ENOSPC : 0;
+        return !failed_;
+    }
+
+private:
+    std::string& target_;
+    long long limit_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+MemoryPlatform::MemoryPlatform() = default;
+
+Platform MemoryPlatform::platform(std::string command_tail) {
+    return Platform{*this, *this, *this, std::move(command_tail)};
+}
+
+void MemoryPlatform::write(std::string_view text) { console_output.append(text); }
+
+bool MemoryPlatform::read_line(std::string& line) {
+    if (input_position_ >= console_input.size()) return false;
+    std::size_t stop = console_input.find('\n', input_position_);
+    if (stop == std::string::npos) stop = console_input.size();
+    line.assign(console_input, input_position_, stop - input_position_);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    input_position_ = stop + 1;
+    return true;
+}
+
+std::unique_ptr<TextInput> MemoryPlatform::open_input(const std::string& name, int& error) {
+    error = 0;
+    auto found = files.find(name);
+    if (found == files.end()) {
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (same_ignoring_case(it->first, name)) { found = it; break; }
+        }
+    }
+    if (found == files.end()) {
+        error = ENOENT;
+        return nullptr;
+    }
+    return std::make_unique<BufferInput>(found->second);
+}
+
+std::unique_ptr<Output> MemoryPlatform::create_output(const std::string& name, int& error) {
+    error = 0;
+    auto failure = create_errors.find(name);
+    if (failure != create_errors.end()) {
+        error = failure->second;
+        return nullptr;
+    }
+    std::string& target = files[name];
+    target.clear();
+    return std::make_unique<MemoryOutput>(target, write_limit);
+}
+
+}  // namespace tms7

@@ -1,0 +1,39 @@
+// A platform held entirely in memory, for tests: files are strings in a map,
+// the console is a pair of strings and the clock is fixed.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tms7 {
+
+class MemoryPlatform : public Console, public FileSystem, public Clock {
+public:
+    MemoryPlatform();
+
+    // Files by name. Inputs are looked up exactly, then without regard to case.
+    std::map<std::string, std::string> files;
+    std::string console_input;   // lines typed at the prompts, LF separated
+    std::string console_output;
+    DateTime fixed_time{56, 34, 12, 31, 12, 2026};
+    // Names whose creation fails (simulates a read-only place).
+    std::map<std::string, int> create_errors;
+    // Fail every write after this many bytes in one output (simulates a full disk).
+    long long write_limit = -1;
+
+    Platform platform(std::string command_tail);
+
+    void write(std::string_view text) override;
+    void flush() override {}
+    bool read_line(std::string& line) override;
+    std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
+    std::unique_ptr<Output> create_output(const std::string& name, int& error) override;
+    DateTime now() override { return fixed_time; }
+
+private:
+    std::size_t input_position_ = 0;
+};
+
+}  // namespace tms7

@@ -1,0 +1,72 @@
+// Platform interfaces: console, files, clock and the command-line tail.
+// The assembler reaches the operating system only through these, so a whole
+// assembly can run in memory (see memory_platform.h) or on the host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tms7 {
+
+// A text file opened for reading, line by line.
+class TextInput {
+public:
+    virtual ~TextInput() = default;
+    // True when no further line can be read.
+    virtual bool at_end() = 0;
+    // Reads the next physical line (without its line end) into `line`, keeping at
+    // most `limit` characters; the rest of a longer line is skipped. A CR before
+    // the LF is no part of the line; a Ctrl-Z ends the file. Returns false and
+    // sets `error` (an errno value) when the read failed.
+    virtual bool read_line(std::string& line, std::size_t limit, int& error) = 0;
+};
+
+// A text or byte file opened for writing. Output is buffered.
+class Output {
+public:
+    virtual ~Output() = default;
+    virtual void write(std::string_view text) = 0;
+    void write_byte(std::uint8_t b) { char c = static_cast<char>(b); write(std::string_view(&c, 1)); }
+    // Flushes and closes; false (with `error`) when any write or the close failed.
+    virtual bool close(int& error) = 0;
+};
+
+class Console {
+public:
+    virtual ~Console() = default;
+    virtual void write(std::string_view text) = 0;
+    virtual void flush() = 0;
+    // Reads one typed line without its line end; false at the end of input.
+    virtual bool read_line(std::string& line) = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Each returns nullptr and sets `error` to a nonzero errno value on failure.
+    virtual std::unique_ptr<TextInput> open_input(const std::string& name, int& error) = 0;
+    virtual std::unique_ptr<Output> create_output(const std::string& name, int& error) = 0;
+};
+
+struct DateTime {
+    int seconds = 0, minutes = 0, hours = 0, day = 1, month = 1, year = 1980;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual DateTime now() = 0;
+};
+
+// What one run of the assembler is given by its environment.
+struct Platform {
+    Console& console;
+    FileSystem& files;
+    Clock& clock;
+    std::string command_tail;  // the program's arguments joined by single blanks
+};
+
+}  // namespace tms7

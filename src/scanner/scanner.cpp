@@ -1,0 +1,268 @@
+#include "scanner/scanner.h"
+
+#include "assembler.h"
+#include "keywords/keywords.h"
+#include "listing/diagnostics.h"
+#include "scanner/token.h"
+
+namespace tms7 {
+
+bool is_control_char(std::uint8_t c) { return c < 32 || c == 127; }
+bool is_blank_char(std::uint8_t c) { return is_control_char(c) || c == ' '; }
+bool is_digit_char(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_number_char(std::uint8_t c) {
+    std::uint8_t u = ascii_upper(c);
+    return is_digit_char(c) || (u >= 'A' && u <= 'F') || u == 'H' || u == 'O' || u == 'Q';
+}
+bool is_name_start_char(std::uint8_t c) {
+    std::uint8_t u = ascii_upper(c);
+    return (u >= 'A' && u <= 'Z') || c == '_';
+}
+bool is_name_char(std::uint8_t c) { return is_name_start_char(c) || is_digit_char(c); }
+bool is_special_char(std::uint8_t c) {
+    switch (ascii_upper(c)) {
+    case '$': case '%': case '&': case '(': case ')': case '*': case '+': case ',':
+    case '-': case '/': case ':': case '<': case '=': case '>': case '?': case '@':
+    case 'A': case 'B': case 'P': case 'R': case 'S': case '^':
+        return true;
+    default:
+        return false;
+    }
+}
+bool is_dotted_word_char(std::uint8_t c) {
+    std::uint8_t u = ascii_upper(c);
+    return u >= 'A' && u <= 'Z';
+}
+
+void start_line(Assembler& as) {
+    as.token.line_position = 1;
+    as.token.current_char = as.source.source_line[1];
+}
+
+void take_char(Assembler& as) {
+    TokenState& t = as.token;
+    t.line_position += 1;
+    t.token_length += 1;
+    if (t.token_length < TEXT_BUFFER_SIZE) t.token_text[t.token_length] = t.current_char;
+    if (t.current_char != END_OF_LINE) {
+        int p = t.line_position;
+        // The buffer always ends with the marker, so p never passes it.
+        t.current_char = p <= as.source.line_length + 1 ? as.source.source_line[p] : END_OF_LINE;
+    }
+}
+
+namespace {
+
+void report_pass1(Assembler& as, std::uint8_t code) { report_error(as, 0, code); }
+
+void take_while_name_chars(Assembler& as) {
+    while (is_name_char(as.token.current_char)) take_char(as);
+}
+
+void scan_number(Assembler& as) {
+    TokenState& t = as.token;
+    take_char(as);
+    while (is_number_char(t.current_char)) take_char(as);
+    int radix = 10;
+    int first = 1;
+    int last = t.token_length;
+    std::uint8_t lead = t.token_text[1];
+    if (lead == '^') {
+        radix = 16;
+        first = 2;
+    } else if (lead == '?') {
+        radix = 2;
+        first = 2;
+    } else {
+        switch (ascii_upper(t.token_text[t.token_length])) {
+        case 'B': radix = 2; last -= 1; break;
+        case 'D': radix = 10; last -= 1; break;
+        case 'H': radix = 16; last -= 1; break;
+        case 'O': case 'Q': radix = 8; last -= 1; break;
+        default: break;
+        }
+    }
+    t.token_value = 0;
+    for (int i = first; i <= last; ++i) {
+        int digit = static_cast<int>(ascii_upper(t.token_text[i])) - '0';
+        if (digit > 9) digit -= 7;
+        if (digit < 0 || digit >= radix) {
+            t.token_value = 0;
+            report_pass1(as, ERR_INVALID_DIGIT);
+            break;
+        }
+        t.token_value = t.token_value * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(digit);
+    }
+    t.token_class = TK_NUMBER;
+}
+
+// After "P", "R", ".P" or ".R": the token becomes a register number when the
+// following name characters are 1 to 3 decimal digits without a leading zero
+// (0..9, 10..99, 100..255). Returns whether it did.
+bool scan_register_number(Assembler& as) {
+    TokenState& t = as.token;
+    int count = 0;
+    std::uint32_t value = 0;
+    bool all_digits = true;
+    while (is_name_char(t.current_char)) {
+        if (is_digit_char(t.current_char)) {
+            if (value < 1000) value = value * 10 + (t.current_char - '0');
+        } else {
+            all_digits = false;
+        }
+        count += 1;
+        take_char(as);
+    }
+    bool valid = all_digits && ((count == 1) || (count == 2 && value >= 10) ||
+                                (count == 3 && value >= 100 && value <= 255));
+    if (valid) {
+        t.token_class = TK_NUMBER;
+        t.token_value = value;
+    }
+    return valid;
+}
+
+void scan_special(Assembler& as) {
+    TokenState& t = as.token;
+    std::uint8_t c = ascii_upper(t.current_char);
+    if (c == '?' || c == '^') {
+        take_char(as);  // the prefix; the number step takes what follows
+        scan_number(as);
+        return;
+    }
+    take_char(as);
+    switch (c) {
+    case '$': t.token_class = TK_DOLLAR; break;
+    case '%': t.token_class = TK_PERCENT; break;
+    case '&': t.token_class = TK_AND; break;
+    case '(': t.token_class = TK_LPAREN; break;
+    case ')': t.token_class = TK_RPAREN; break;
+    case '*': t.token_class = TK_MUL; break;
+    case '+': t.token_class = TK_PLUS; break;
+    case ',': t.token_class = TK_COMMA; break;
+    case '-': t.token_class = TK_MINUS; break;
+    case '/': t.token_class = TK_DIV; break;
+    case ':': t.token_class = TK_COLON; break;
+    case '=': t.token_class = TK_EQUALS; break;
+    case '@': t.token_class = TK_AT; break;
+    case '<':
+        if (t.current_char == '=') { take_char(as); t.token_class = TK_LE; }
+        else if (t.current_char == '<') { take_char(as); t.token_class = TK_ULT; }
+        else if (t.current_char == '>') { take_char(as); t.token_class = TK_NE; }
+        else t.token_class = TK_LT;
+        break;
+    case '>':
+        if (t.current_char == '=') { take_char(as); t.token_class = TK_GE; }
+        else if (t.current_char == '>') { take_char(as); t.token_class = TK_UGT; }
+        else t.token_class = TK_GT;
+        break;
+    case 'A':
+    case 'B':
+        if (is_name_char(t.current_char)) {
+            take_while_name_chars(as);
+            t.token_class = TK_NAME;
+        } else {
+            t.token_class = c == 'A' ? TK_REG_A : TK_REG_B;
+        }
+        break;
+    case 'S':
+        take_while_name_chars(as);
+        t.token_class = (t.token_length == 2 && ascii_upper(t.token_text[2]) == 'T') ? TK_REG_ST : TK_NAME;
+        break;
+    case 'P':
+    case 'R':
+        t.token_class = TK_NAME;
+        scan_register_number(as);
+        break;
+    default:
+        break;
+    }
+}
+
+void scan_string(Assembler& as) {
+    TokenState& t = as.token;
+    for (;;) {
+        take_char(as);  // the opening or doubled quote
+        while (t.current_char != '\'') {
+            if (is_control_char(t.current_char)) {
+                report_pass1(as, ERR_INVALID_CHAR);
+                t.token_class = TK_EOL;
+                return;
+            }
+            take_char(as);
+        }
+        t.token_class = TK_STRING;
+        take_char(as);  // the closing quote
+        if (t.current_char != '\'') break;
+    }
+    t.string_length = 0;
+    int last = t.token_length - 1;
+    if (last >= TEXT_BUFFER_SIZE) last = TEXT_BUFFER_SIZE - 1;
+    for (int i = 2; i <= last; ++i) {
+        if (t.token_text[i] == '\'') i += 1;  // the first quote of a doubled pair
+        if (i > last) break;
+        if (t.string_length < TEXT_BUFFER_SIZE - 1) t.string_value[++t.string_length] = t.token_text[i];
+    }
+}
+
+void scan_dotted_word(Assembler& as) {
+    TokenState& t = as.token;
+    take_char(as);
+    while (is_dotted_word_char(t.current_char)) take_char(as);
+    if (t.current_char == '.') take_char(as);
+    int index = 0;
+    if (!find_keyword(as, index)) {
+        report_pass1(as, ERR_SYNTAX);
+        t.token_class = TK_EOL;
+        return;
+    }
+    t.token_class = static_cast<std::uint8_t>(keyword_table[index].keyword_opcode);
+    if (t.token_class == TK_EOL && !scan_register_number(as)) {
+        report_pass1(as, ERR_SYNTAX);
+    }
+}
+
+void scan_hash_name(Assembler& as) {
+    TokenState& t = as.token;
+    take_char(as);
+    take_while_name_chars(as);
+    t.token_class = TK_HASH_NAME;
+    if (t.token_length < 2) report_pass1(as, ERR_INVALID_LABEL);
+}
+
+}  // namespace
+
+void next_token(Assembler& as) {
+    TokenState& t = as.token;
+    t.token_length = 0;
+    std::uint8_t c = t.current_char;
+    if (c == END_OF_LINE) {
+        take_char(as);
+        t.token_class = TK_EOL;
+    } else if (is_blank_char(c)) {
+        while (is_blank_char(t.current_char) && t.current_char != END_OF_LINE) take_char(as);
+        t.token_class = TK_BLANK;
+    } else if (is_digit_char(c)) {
+        scan_number(as);
+    } else if (is_special_char(c)) {
+        scan_special(as);
+    } else if (is_name_start_char(c)) {
+        take_char(as);
+        take_while_name_chars(as);
+        t.token_class = TK_NAME;
+    } else if (c == '\'') {
+        scan_string(as);
+    } else if (c == '.') {
+        scan_dotted_word(as);
+    } else if (c == '#') {
+        scan_hash_name(as);
+    } else if (c == '"') {
+        scan_real_constant(as);
+    } else {
+        t.token_class = TK_PLUS;
+        report_pass1(as, ERR_INVALID_CHAR);
+        take_char(as);
+    }
+}
+
+}  // namespace tms7

@@ -1,0 +1,49 @@
+// Source input: the line buffer, the main and include files of each pass, and
+// opening any file of the program with a default extension.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "scanner/token.h"
+
+namespace tms7 {
+
+struct Assembler;
+
+struct OpenFile {
+    std::unique_ptr<TextInput> input;    // source files
+    std::unique_ptr<Output> output;      // list and object files
+    std::string name;                    // as opened, upper case
+    bool is_console = false;
+    bool is_open() const { return input || output; }
+};
+
+inline constexpr int MAX_FILE_LEVEL = 3;
+inline constexpr int MAX_LINE_LENGTH = 254;
+
+struct SourceState {
+    TextBuffer source_line{};  // [1..line_length], then the end marker
+    int line_length = 0;
+    bool include_seen = false;
+    std::array<std::array<OpenFile, MAX_FILE_LEVEL + 1>, 2> source_files;
+    OpenFile list_file;
+    OpenFile object_file;
+};
+
+enum class FileMode { input, output };
+
+// Opens `file` on `name` (adding the default extension when the name has
+// none); returns 0 or an errno-style code, writing "Could not open" when asked.
+int open_file_with_default(Assembler& as, OpenFile& file, const std::string& name,
+                           const char* default_extension, FileMode mode, bool report,
+                           bool& is_console);
+// The name under which the file was opened.
+const std::string& file_name_of(const OpenFile& file);
+
+void read_next_line(Assembler& as);
+void read_source_line(Assembler& as, OpenFile& file);
+
+}  // namespace tms7

@@ -1,0 +1,46 @@
+// Symbol entries, their kinds and attribute bits, and the symbol table state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tms7 {
+
+enum SymbolKind : std::uint8_t { absolute = 0, relocatable = 1, external = 2, segment = 3 };
+
+inline constexpr std::uint16_t ATTR_INDEX = 0x00FF;
+inline constexpr std::uint16_t ATTR_DEFINE = 0x0100;
+inline constexpr std::uint16_t ATTR_PUBLIC = 0x0200;
+inline constexpr std::uint16_t ATTR_DEFINED = 0x0400;
+inline constexpr std::uint16_t ATTR_FIXED = 0x0800;
+inline constexpr std::uint16_t ATTR_SEGMENT_TYPE = 0x3000;
+inline constexpr std::uint16_t ATTR_MACRO = 0x4000;
+
+struct SymbolEntry {
+    int name_length = 0;
+    int name_start = 0;                 // index into the name pool
+    std::vector<std::int32_t> references;  // lines that use the symbol, ascending
+    std::int32_t line = 0;              // line of definition or declaration
+    std::uint8_t kind = absolute;
+    std::uint16_t attributes = 0;
+    std::uint32_t value = 0;
+    std::uint32_t macro_end = 0;
+};
+
+inline constexpr int SYMBOL_SLOTS = 4096;
+inline constexpr int NAME_POOL_BLOCK = 1024;
+inline constexpr int NAME_POOL_LIMIT = 32768;
+
+struct SymbolState {
+    std::array<std::unique_ptr<SymbolEntry>, SYMBOL_SLOTS> symbol_table;
+    std::vector<std::unique_ptr<std::array<std::uint8_t, NAME_POOL_BLOCK>>> name_pool_blocks;
+    int name_pool_fill = 0;
+    int name_pool_base = 0;
+    int symbol_count = 0;  // occupied slots
+    // The default module name: an entry that no lookup finds.
+    std::unique_ptr<SymbolEntry> default_module_symbol;
+};
+
+}  // namespace tms7

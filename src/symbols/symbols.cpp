@@ -1,0 +1,129 @@
+#include "symbols/symbols.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "assembler.h"
+
+namespace tms7 {
+
+int symbol_hash(const std::uint8_t* name, int length) {
+    if (length <= 0) return ((0 - 4640) % SYMBOL_SLOTS + SYMBOL_SLOTS) % SYMBOL_SLOTS;
+    int first = name[0];
+    int middle = name[(length + 1) / 2 - 1];
+    int last = name[length - 1];
+    int h = (15 * first + 100 * middle + 30 * last - 4640) % SYMBOL_SLOTS;
+    return h < 0 ? h + SYMBOL_SLOTS : h;
+}
+
+std::uint8_t pool_char(const Assembler& as, int index) {
+    return (*as.symbols.name_pool_blocks[index / NAME_POOL_BLOCK])[index % NAME_POOL_BLOCK];
+}
+
+SymbolEntry& symbol_at(Assembler& as, int slot) { return *as.symbols.symbol_table[slot]; }
+
+std::string symbol_name(const Assembler& as, const SymbolEntry& entry) {
+    std::string name;
+    name.reserve(entry.name_length);
+    for (int i = 0; i < entry.name_length; ++i) {
+        name += static_cast<char>(pool_char(as, entry.name_start + i));
+    }
+    return name;
+}
+
+namespace {
+
+void set_pool_char(SymbolState& s, int index, std::uint8_t c) {
+    std::size_t block = index / NAME_POOL_BLOCK;
+    while (s.name_pool_blocks.size() <= block) s.name_pool_blocks.emplace_back();
+    if (!s.name_pool_blocks[block]) {
+        s.name_pool_blocks[block] = std::make_unique<std::array<std::uint8_t, NAME_POOL_BLOCK>>();
+    }
+    (*s.name_pool_blocks[block])[index % NAME_POOL_BLOCK] = c;
+}
+
+bool name_equals(const Assembler& as, const SymbolEntry& e, const std::uint8_t* name, int length) {
+    if (e.name_length != length) return false;
+    for (int i = 0; i < length; ++i) {
+        if (pool_char(as, e.name_start + i) != name[i]) return false;
+    }
+    return true;
+}
+
+// The slot holding `name`, or the first empty slot of its probe sequence.
+int probe(const Assembler& as, const std::uint8_t* name, int length) {
+    int h = symbol_hash(name, length);
+    int k = 1;
+    for (int visited = 0; visited < SYMBOL_SLOTS; ++visited) {
+        const auto& entry = as.symbols.symbol_table[h];
+        if (!entry || name_equals(as, *entry, name, length)) return h;
+        h = (h + k) % SYMBOL_SLOTS;
+        k += 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int enter_symbol(Assembler& as) {
+    SymbolState& s = as.symbols;
+    const std::uint8_t* name = &as.token.token_text[1];
+    int length = as.token.token_length;
+    int slot = probe(as, name, length);
+    if (slot >= 0 && s.symbol_table[slot]) return slot;
+    if (slot < 0 || s.symbol_count >= SYMBOL_SLOTS) {
+        throw FatalError("Symbol table full: more than 4096 symbols in one module");
+    }
+    if (s.name_pool_fill + length > NAME_POOL_LIMIT) {
+        throw FatalError("Symbol table full: more than 32768 characters of symbol names in one module");
+    }
+    auto entry = std::make_unique<SymbolEntry>();
+    for (int i = 0; i < length; ++i) set_pool_char(s, s.name_pool_fill + i, name[i]);
+    entry->name_start = s.name_pool_fill;
+    entry->name_length = length;
+    s.name_pool_fill += length;
+    s.symbol_table[slot] = std::move(entry);
+    s.symbol_count += 1;
+    return slot;
+}
+
+void reset_symbols_for_module(Assembler& as) {
+    SymbolState& s = as.symbols;
+    std::vector<std::unique_ptr<SymbolEntry>> survivors;
+    for (auto& slot : s.symbol_table) {
+        if (!slot) continue;
+        if (slot->attributes & (ATTR_DEFINE | ATTR_MACRO)) {
+            slot->attributes &= static_cast<std::uint16_t>(~ATTR_PUBLIC);
+            survivors.push_back(std::move(slot));
+        } else {
+            slot.reset();
+        }
+    }
+    s.symbol_count = 0;
+    // Pack the survivors' names towards the base, in ascending pool order.
+    std::vector<SymbolEntry*> by_start;
+    for (auto& e : survivors) by_start.push_back(e.get());
+    std::stable_sort(by_start.begin(), by_start.end(),
+                     [](const SymbolEntry* a, const SymbolEntry* b) { return a->name_start < b->name_start; });
+    for (SymbolEntry* e : by_start) {
+        if (e->name_start + e->name_length > s.name_pool_base) {
+            int old_start = e->name_start;
+            for (int i = 0; i < e->name_length; ++i) {
+                set_pool_char(s, s.name_pool_base + i, pool_char(as, old_start + i));
+            }
+            e->name_start = s.name_pool_base;
+            s.name_pool_base += e->name_length;
+        }
+    }
+    s.name_pool_fill = s.name_pool_base;
+    // Insert the survivors again, in their old slot order, so each is found.
+    for (auto& e : survivors) {
+        std::vector<std::uint8_t> name(e->name_length);
+        for (int i = 0; i < e->name_length; ++i) name[i] = pool_char(as, e->name_start + i);
+        int slot = probe(as, name.data(), e->name_length);
+        s.symbol_table[slot] = std::move(e);
+        s.symbol_count += 1;
+    }
+}
+
+}  // namespace tms7

@@ -1,0 +1,2 @@
+// Stub: replaced by the object-file dumper.
+int main() { return 0; }
