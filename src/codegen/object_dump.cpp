@@ -428,6 +428,7 @@ int dump_object(std::string_view bytes, std::string& out) {
         if (outcome == Outcome::ok && is_end_record(info->layout) && !read_check_word(in, state, line)) {
             outcome = Outcome::truncated;
         }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
         if (outcome == Outcome::truncated) {
             out += line + "  TRUNCATED\n";
             return finish_bad(out, "file truncated inside the record at " + offset_text(start));
@@ -436,7 +437,6 @@ int dump_object(std::string_view bytes, std::string& out) {
             out += line + "  INVALID\n";
             return finish_bad(out, "byte number out of 0..3 in the record at " + offset_text(start));
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
         if (info->layout == Layout::end_of_file) {
             std::string problem = end_of_file_problem(in, state, start);
