@@ -136,3 +136,21 @@ TEST(RealConstant, ScannerReportsRangeErrorsWithValueZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RealConstant, LongDigitRunsStayInRange) {
+    const std::string cases[] = {
+        "\"" + std::string(240, '9') + "E1009",
+        "\"0." + std::string(240, '0') + "1E-1009",
+        "\"" + std::string(250, '1'),
+    };
+    for (const std::string& text : cases) {
+        tms7::RealConversion r = tms7::convert_real_constant(text);
+        EXPECT_EQ(r.bits, 0u);
+        EXPECT_EQ(r.error, 4);
+        EXPECT_EQ(r.consumed, static_cast<int>(text.size()));
+    }
+}
+
+}  // namespace
