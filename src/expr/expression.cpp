@@ -51,6 +51,7 @@ void syntax_error(Assembler& as) { report_error(as, 0, ERR_SYNTAX); }
 
 void push_value(Assembler& as, std::uint32_t value, std::uint8_t reloc, std::uint16_t number) {
     ExprState& e = as.expr;
+    if (e.expr_top < 0) e.expr_top = 0;
     if (e.expr_top >= EXPR_STACK_LIMIT) {
         report_error(as, 0, ERR_EXPR_COMPLEX);
         return;
