@@ -1,8 +1,113 @@
-// Stub: replaced by the driver.
-#include "driver/driver.h"
+// The main sequence: banner, files and options, tables, the module loop with
+// two passes per module, the totals and the exit code.
+#include <new>
+#include <string>
+
 #include "assembler.h"
+#include "codegen/object_writer.h"
+#include "driver/driver.h"
+#include "keywords/keywords.h"
+#include "listing/listing.h"
+#include "source/source_files.h"
+#include "symbols/symbols.h"
+
 namespace tms7 {
-int run_assembler(Platform&) { return 0; }
-void run_pass(Assembler&) {}
-void setup_files(Assembler&) {}
+
+namespace {
+
+constexpr const char* BANNER = "    Vantrexonics 7000 Assembler V1.80/MD2";
+constexpr const char* MAKER_NOTICE = "    Copyright (c) tms7asm developers";
+
+void read_date_time(Assembler& as) {
+    DateTime now = as.platform.clock.now();
+    as.driver.date_time = {now.seconds, now.minutes, now.hours, now.day, now.month, now.year};
+}
+
+void assemble_module(Assembler& as) {
+    DriverState& d = as.driver;
+    d.module_error_count = 0;
+    d.module_name_symbol = d.default_module_symbol;
+    as.object.object_check = 0;
+    run_pass(as);
+    list_new_page(as);
+    if (d.module_count == 0 && !as.listing.list_to_console) list_front_page(as);
+    run_pass(as);
+    d.module_count += 1;
+    if (as.listing.listing_enabled && as.listing.xref_enabled && as.listing.list_this_line) {
+        list_symbol_table(as);
+    }
+    as.listing.subtitle.fill(' ');
+    if (d.module_ended) reset_symbols_for_module(as);
+    std::int64_t total = static_cast<std::int64_t>(d.total_error_count) + d.module_error_count;
+    d.total_error_count = total > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(total);
+    d.total_byte_count += d.pass_states[1].code_byte_count;
+}
+
+// Closes an output file; a failed write or close ends the run with a message.
+void close_output(OpenFile& file) {
+    if (!file.output) return;
+    int error = 0;
+    bool ok = file.output->close(error);
+    file.output.reset();
+    if (!ok) {
+        throw FatalError("Could not write \"" + display_name(file.name) + "\"   code: " + std::to_string(error));
+    }
+}
+
+int main_sequence(Assembler& as) {
+    DriverState& d = as.driver;
+    Console& console = as.platform.console;
+    console.write(std::string("\n") + BANNER + "\n" + MAKER_NOTICE + "\n\n");
+    setup_files(as);
+    initialise_tables(as);
+    read_date_time(as);
+    bool any_errors = false;
+    do {
+        assemble_module(as);
+        any_errors = any_errors || d.module_error_count > 0;
+    } while (!d.source_ended);
+    emit_object_byte(as, 0xFF);
+    close_output(as.source.object_file);
+    if (d.module_count > 1) {
+        d.pass_states[1].code_byte_count = d.total_byte_count;
+        d.module_error_count = d.total_error_count;
+        list_summary(as, true);
+    }
+    for (auto& pass_files : as.source.source_files) {
+        for (auto& file : pass_files) file = OpenFile{};
+    }
+    close_output(as.source.list_file);
+    console.flush();
+    return (any_errors || d.module_error_count > 0) ? 2 : 0;
+}
+
+}  // namespace
+
+int run_assembler(Platform& platform) {
+    std::unique_ptr<Assembler> as;
+    std::string message;
+    try {
+        as = std::make_unique<Assembler>(platform);
+        return main_sequence(*as);
+    } catch (const FatalError& e) {
+        message = std::string("Fatal error: ") + e.what() + "\n";
+    } catch (const std::bad_alloc&) {
+        message = "Fatal error: out of memory\n";
+    }
+    platform.console.write(message);
+    if (as) {
+        // Close what was written so far, the listing with the reason; a
+        // further failure changes nothing.
+        if (as->source.list_file.output && !as->listing.list_to_console) as->source.list_file.output->write(message);
+        for (OpenFile* file : {&as->source.object_file, &as->source.list_file}) {
+            if (!file->output) continue;
+            int error = 0;
+            file->output->close(error);
+            file->output.reset();
+        }
+    }
+    platform.console.flush();
+    return 2;
+}
+
 }  // namespace tms7

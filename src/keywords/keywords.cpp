@@ -222,21 +222,13 @@ namespace {
 // The source file's base name in lower case: the text between the last path
 // delimiter and the extension of the name the main source file was opened on.
 void make_default_module_name(Assembler& as) {
-    const std::string& name = file_name_of(as.source.source_files[0][0]);
-    std::size_t limit = name.size() < 63 ? name.size() : 63;
-    std::size_t end = name.find(' ');
-    if (end == std::string::npos || end > limit) end = limit;
-    std::size_t dot = name.rfind('.', end == 0 ? 0 : end - 1);
-    std::size_t base_end = (dot == std::string::npos || dot >= end) ? end : dot;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < base_end; ++i) {
-        char c = name[i];
-        if (c == '/' || c == ':' || c == '\\') start = i + 1;
-    }
+    std::string base = file_base_name(file_name_of(as.source.source_files[0][0]));
+    base = base.substr(0, base.find('.'));
     TokenState& t = as.token;
     t.token_length = 0;
-    for (std::size_t i = start; i < base_end && t.token_length < TEXT_BUFFER_SIZE - 2; ++i) {
-        t.token_text[++t.token_length] = ascii_lower(static_cast<std::uint8_t>(name[i]));
+    for (char c : base) {
+        if (t.token_length >= TEXT_BUFFER_SIZE - 2) break;
+        t.token_text[++t.token_length] = ascii_lower(static_cast<std::uint8_t>(c));
     }
     as.source.line_length = 0;
     as.source.source_line[1] = END_OF_LINE;

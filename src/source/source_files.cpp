@@ -1,9 +1,288 @@
-// Stub: replaced by source input.
 #include "source/source_files.h"
+
+#include <cerrno>
+#include <vector>
+
 #include "assembler.h"
+#include "listing/diagnostics.h"
+#include "listing/listing.h"
+#include "scanner/scanner.h"
+#include "source/macros.h"
+
 namespace tms7 {
-int open_file_with_default(Assembler&, OpenFile&, const std::string&, const char*, FileMode, bool, bool& c) { c = false; return 2; }
+
+namespace {
+
+// Lines typed for a source named CON are read once from the console and kept,
+// so that the second pass reads the same text the first pass did.
+class ConsoleInput : public TextInput {
+public:
+    ConsoleInput(Console& console, std::shared_ptr<std::vector<std::string>> lines, std::size_t start)
+        : console_(console), lines_(std::move(lines)), next_(start) {}
+    bool at_end() override {
+        if (next_ < lines_->size()) return false;
+        if (ended_) return true;
+        std::string line;
+        if (!console_.read_line(line) || (!line.empty() && line[0] == '\x1A')) {
+            ended_ = true;
+            return true;
+        }
+        lines_->push_back(line);
+        return false;
+    }
+    bool read_line(std::string& line, std::size_t limit, int& error) override {
+        error = 0;
+        line.clear();
+        if (at_end()) return true;
+        line = (*lines_)[next_++].substr(0, limit);
+        return true;
+    }
+
+private:
+    Console& console_;
+    std::shared_ptr<std::vector<std::string>> lines_;
+    std::size_t next_;
+    bool ended_ = false;
+};
+
+class ConsoleOutput : public Output {
+public:
+    explicit ConsoleOutput(Console& console) : console_(console) {}
+    void write(std::string_view text) override { console_.write(text); }
+    bool close(int& error) override {
+        console_.flush();
+        error = 0;
+        return true;
+    }
+
+private:
+    Console& console_;
+};
+
+class NullInput : public TextInput {
+public:
+    bool at_end() override { return true; }
+    bool read_line(std::string& line, std::size_t, int& error) override {
+        line.clear();
+        error = 0;
+        return true;
+    }
+};
+
+class NullOutput : public Output {
+public:
+    void write(std::string_view) override {}
+    bool close(int& error) override {
+        error = 0;
+        return true;
+    }
+};
+
+std::string ascii_lower_string(std::string text) {
+    for (char& c : text) c = static_cast<char>(ascii_lower(static_cast<std::uint8_t>(c)));
+    return text;
+}
+
+std::string ascii_upper_string(std::string text) {
+    for (char& c : text) c = static_cast<char>(ascii_upper(static_cast<std::uint8_t>(c)));
+    return text;
+}
+
+bool is_path_delimiter(char c) { return c == '/' || c == ':' || c == '\\'; }
+
+}  // namespace
+
+std::string display_name(const std::string& name) { return ascii_lower_string(name); }
+
+std::string file_base_name(const std::string& name) {
+    std::size_t limit = name.size() < 63 ? name.size() : 63;
+    std::size_t end = name.find(' ');
+    if (end == std::string::npos || end > limit) end = limit;
+    std::size_t base_end = end;
+    for (std::size_t i = end; i > 0; --i) {
+        if (name[i - 1] == '.') { base_end = i - 1; break; }
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < base_end; ++i) {
+        if (is_path_delimiter(name[i])) start = i + 1;
+    }
+    return name.substr(start, base_end - start);
+}
+
+int open_file_with_default(Assembler& as, OpenFile& file, const std::string& name,
+                           const char* default_extension, FileMode mode, bool report,
+                           bool& is_console) {
+    bool add_extension = true;
+    for (std::size_t i = name.size(); i > 0; --i) {
+        char c = name[i - 1];
+        if (c == '.') { add_extension = false; break; }
+        if (is_path_delimiter(c)) break;
+    }
+    std::string upper = ascii_upper_string(name);
+    is_console = upper == "CON" || upper == "CON:";
+    bool is_null = upper == "NUL" || upper == "NUL:" || upper.rfind("NUL.", 0) == 0;
+    std::string full = name;
+    if (add_extension) full += std::string(".") + ascii_lower_string(default_extension);
+
+    file = OpenFile{};
+    file.name = full;
+    file.is_console = is_console;
+    int error = 0;
+    Platform& p = as.platform;
+    if (is_console) {
+        if (mode == FileMode::output) {
+            file.output = std::make_unique<ConsoleOutput>(p.console);
+        } else {
+            ConsoleCapture& capture = as.source.console_capture;
+            std::size_t start = capture.lines->size();
+            bool second_pass = &file >= &as.source.source_files[1][0] &&
+                               &file <= &as.source.source_files[1][MAX_FILE_LEVEL];
+            if (second_pass && !capture.second_pass_starts.empty()) {
+                start = capture.second_pass_starts.front();
+                capture.second_pass_starts.pop_front();
+            } else if (!second_pass) {
+                capture.second_pass_starts.push_back(start);
+            }
+            file.input = std::make_unique<ConsoleInput>(p.console, capture.lines, start);
+        }
+    } else if (is_null) {
+        if (mode == FileMode::output) file.output = std::make_unique<NullOutput>();
+        else file.input = std::make_unique<NullInput>();
+    } else if (mode == FileMode::output) {
+        file.output = p.files.create_output(full, error);
+    } else {
+        file.input = p.files.open_input(full, error);
+    }
+    if (!file.is_open()) {
+        if (error == 0) error = EIO;
+        if (report) {
+            p.console.write("Could not open \"" + display_name(full) + "\"   code: " +
+                            std::to_string(error) + "\n");
+        }
+        file = OpenFile{};
+        return error;
+    }
+    return 0;
+}
+
 const std::string& file_name_of(const OpenFile& file) { return file.name; }
-void read_next_line(Assembler& as) { as.driver.source_ended = true; }
-void read_source_line(Assembler&, OpenFile&) {}
+
+void read_source_line(Assembler& as, OpenFile& file) {
+    std::string line;
+    int error = 0;
+    if (!file.input->read_line(line, 255, error)) {
+        throw FatalError("Could not read \"" + display_name(file.name) + "\"   code: " + std::to_string(error));
+    }
+    if (line.find('\0') != std::string::npos) {
+        throw FatalError("\"" + display_name(file.name) + "\" is not a text file (NUL byte in line " +
+                         std::to_string(as.pass().file_line_number) + ")");
+    }
+    SourceState& s = as.source;
+    int column = 0;
+    auto store = [&](std::uint8_t c) {
+        if (column < 255) s.source_line[++column] = c;
+    };
+    for (char ch : line) {
+        auto c = static_cast<std::uint8_t>(ch);
+        if (c == '\t') {
+            for (int n = 8 - column % 8; n > 0; --n) store(' ');
+        } else {
+            store(c);
+        }
+    }
+    bool too_long = column == 255;
+    if (too_long) column = MAX_LINE_LENGTH;
+    s.line_length = column;
+    s.source_line[column + 1] = END_OF_LINE;
+    if (too_long) report_error(as, 0, ERR_LINE_TOO_LONG);
+}
+
+namespace {
+
+// Follows an include line; returns false when the source ended.
+bool open_include(Assembler& as) {
+    PassState& ps = as.pass();
+    SourceState& s = as.source;
+    if (ps.file_level >= MAX_FILE_LEVEL) {
+        report_error(as, as.driver.pass_index, ERR_FILE_NESTING);
+        as.driver.source_ended = true;
+        return false;
+    }
+    ps.saved_file_line[ps.file_level] = ps.file_line_number;
+    ps.file_level = static_cast<std::int16_t>(ps.file_level + 1);
+    std::string name;
+    for (int i = 2; i <= s.line_length && s.source_line[i] > 32 && name.size() < 58; ++i) {
+        name += static_cast<char>(s.source_line[i]);
+    }
+    int error = 1;
+    OpenFile& file = s.source_files[as.driver.pass_index][ps.file_level];
+    if (!name.empty()) {
+        bool is_console = false;
+        error = open_file_with_default(as, file, name, "zsx", FileMode::input, false, is_console);
+        if (error != 0) error = open_file_with_default(as, file, name, "s12", FileMode::input, true, is_console);
+    }
+    if (error != 0) {
+        ps.file_level = static_cast<std::int16_t>(ps.file_level - 1);
+        report_error(as, as.driver.pass_index, ERR_NO_SUCH_FILE);
+        as.driver.source_ended = true;
+        return false;
+    }
+    ps.file_line_number = 0;
+    s.include_seen = true;
+    return true;
+}
+
+// Reads the next line from the running pass's current file; false when
+// nothing was obtained (an include file ended, or the source ended).
+bool read_file_line(Assembler& as) {
+    PassState& ps = as.pass();
+    OpenFile& file = as.source.source_files[as.driver.pass_index][ps.file_level];
+    if (!file.input->at_end()) {
+        ps.file_line_number += 1;
+        ps.line_number += 1;
+        read_source_line(as, file);
+        return true;
+    }
+    if (ps.file_level == 0) {
+        as.driver.assembling = true;
+        as.driver.source_ended = true;
+        report_error(as, 0, ERR_MISSING_END);
+        return false;
+    }
+    file = OpenFile{};
+    ps.file_level = static_cast<std::int16_t>(ps.file_level - 1);
+    ps.file_line_number = ps.saved_file_line[ps.file_level];
+    return false;
+}
+
+}  // namespace
+
+void read_next_line(Assembler& as) {
+    DriverState& d = as.driver;
+    for (;;) {
+        bool obtained = false;
+        as.token.line_position = 1;
+        as.token.token_length = 0;
+        if (d.expanding_macro) {
+            obtained = next_macro_line(as);
+            if (!obtained) continue;
+        } else {
+            obtained = read_file_line(as);
+            if (d.source_ended) return;
+            if (!obtained) continue;
+        }
+        as.token.line_position = 1;
+        if (as.source.source_line[1] == '$' && as.source.line_length >= 1) {
+            format_copy_rest(as);
+            list_line(as);
+            as.listing.formatted_length = 0;
+            if (!d.assembling) continue;
+            if (!open_include(as)) return;
+            continue;
+        }
+        if (d.pass_index == 0 && d.defining_macro) append_to_macro_store(as);
+        return;
+    }
+}
+
 }  // namespace tms7

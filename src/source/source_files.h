@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "scanner/token.h"
@@ -21,6 +23,15 @@ struct OpenFile {
     bool is_open() const { return input || output; }
 };
 
+// Lines typed for a source named CON: read once from the console and kept, so
+// that the second pass reads the same text as the first. Each opening in the
+// first pass starts at the end of what was typed so far; the second pass's
+// openings replay the same starts in the same order.
+struct ConsoleCapture {
+    std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
+    std::deque<std::size_t> second_pass_starts;
+};
+
 inline constexpr int MAX_FILE_LEVEL = 3;
 inline constexpr int MAX_LINE_LENGTH = 254;
 
@@ -31,6 +42,7 @@ struct SourceState {
     std::array<std::array<OpenFile, MAX_FILE_LEVEL + 1>, 2> source_files;
     OpenFile list_file;
     OpenFile object_file;
+    ConsoleCapture console_capture;
 };
 
 enum class FileMode { input, output };
@@ -42,6 +54,10 @@ int open_file_with_default(Assembler& as, OpenFile& file, const std::string& nam
                            bool& is_console);
 // The name under which the file was opened.
 const std::string& file_name_of(const OpenFile& file);
+// A file name as the program shows it (lower case).
+std::string display_name(const std::string& name);
+// The base name: without directory, drive and extension.
+std::string file_base_name(const std::string& name);
 
 void read_next_line(Assembler& as);
 void read_source_line(Assembler& as, OpenFile& file);
