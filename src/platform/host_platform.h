@@ -22,7 +22,10 @@ public:
     // Inputs are read whole into memory; anything larger fails with EFBIG.
     static constexpr std::uint64_t MAX_INPUT_SIZE = std::uint64_t{1} << 30;
 
+    // Finds the file as DOS would (resolve_path) and reads it whole.
     std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
+    // Creates or truncates the file under the name as typed; only the
+    // directories leading to it are matched as DOS would.
     std::unique_ptr<Output> create_output(const std::string& name, int& error) override;
 };
 
