@@ -349,5 +349,131 @@ TEST_F(ParseTest, AFourthOperandIsLeftForTheDriver) {
     EXPECT_EQ(as.token.token_class, TK_COMMA);
 }
 
+
+// A statement whose operand field is read from source text by the scanner and
+// the expression parser, then checked and encoded.
+struct SourceStatement : Statement {
+    bool accepted = false;
+
+    SourceStatement(const std::string& mnemonic, const std::string& operands, int pass_index = 1)
+        : Statement(mnemonic, {}, pass_index) {
+        SourceState& src = as.source;
+        src.line_length = static_cast<int>(operands.size());
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+            src.source_line[i + 1] = static_cast<std::uint8_t>(operands[i]);
+        }
+        src.source_line[operands.size() + 1] = END_OF_LINE;
+        start_line(as);
+        next_token(as);
+        parse_operands(as);
+        accepted = check_operands(as);
+        if (accepted) encode_statement(as);
+    }
+};
+
+struct SourceCase {
+    const char* mnemonic;
+    const char* operands;
+    const char* bytes;
+};
+
+const SourceCase source_cases[] = {
+    {"ADD", "R3,A", "18 03"},
+    {"ADD", "%5,R3", "78 05 03"},
+    {"ADD", "B,A", "68"},
+    {"ADD", "A,R3", "48 00 03"},
+    {"MOV", "%>FF,B", "52 FF"},
+    {"MOV", "A,R5", "D0 05"},
+    {"ANDP", "%3,P5", "A3 03 05"},
+    {"MOVP", "P5,B", "91 05"},
+    {"CLR", "R7", "D5 07"},
+    {"PUSH", "ST", "0E"},
+    {"POP", "ST", "08"},
+    {"LDA", "@1234H", "8A 12 34"},
+    {"LDA", "*R5", "9A 05"},
+    {"STA", "@1234H(B)", "AB 12 34"},
+    {"STA", "@1000H+2*3(B)", "AB 10 06"},
+    {"MOVD", "%1234H,R5", "88 12 34 05"},
+    {"MOVD", "%>FFFF,R3", "88 FF FF 03"},
+    {"MOVD", "%-1,R3", "88 FF FF 03"},
+    {"MOVD", "R3,R5", "98 03 05"},
+    {"MOVD", "%1234H(B),R5", "A8 12 34 05"},
+    {"JMP", "$", "E0 FE"},
+    {"JMP", "$+2", "E0 00"},
+    {"DJNZ", "R5,$", "DA 05 FD"},
+    {"BTJZP", "%4,P2,$+5", "A7 04 02 01"},
+    {"BTJO", "%1,A,$", "26 01 FD"},
+    {"TRAP", "0", "FF"},
+};
+
+TEST(EncoderFromSource, OperandTextGivesItsBytes) {
+    for (const SourceCase& c : source_cases) {
+        SCOPED_TRACE(std::string(c.mnemonic) + " " + c.operands);
+        SourceStatement s(c.mnemonic, c.operands);
+        EXPECT_TRUE(s.accepted);
+        EXPECT_EQ(s.code(), c.bytes);
+        EXPECT_EQ(s.as.driver.module_error_count, 0) << s.mem.console_output;
+    }
+}
+
+TEST(EncoderFromSource, WrongCombinationsGenerateNoCode) {
+    for (const char* operands : {"A", "R5", "%5"}) {
+        SCOPED_TRACE(operands);
+        SourceStatement s("LDA", operands);
+        EXPECT_FALSE(s.accepted);
+        EXPECT_EQ(s.as.location.line_byte_count, 0);
+    }
+}
+
+TEST(EncoderFromSource, IndexWithoutBOrParenthesisIsASyntaxErrorButStaysIndexed) {
+    for (const char* operands : {"@1234H(A)", "@1234H(B", "%12(R1)"}) {
+        SCOPED_TRACE(operands);
+        SourceStatement s(operands[0] == '@' ? "STA" : "MOVD", operands, 0);
+        EXPECT_NE(s.mem.console_output.find("Syntax error"), std::string::npos) << s.mem.console_output;
+        std::uint8_t expected = operands[0] == '@' ? OM_INDEXED : OM_IMMEDIATE_INDEXED;
+        EXPECT_EQ(s.as.operands.operand_mode[1], expected);
+    }
+}
+
+TEST(EncoderFromSource, OperandIndicesPointAtEachOperandsResult) {
+    SourceStatement s("BTJZ", "R2,R3,1234H");
+    EXPECT_EQ(s.as.operands.operand_index[1], 1);
+    EXPECT_EQ(s.as.operands.operand_index[2], 2);
+    EXPECT_EQ(s.as.operands.operand_index[3], 3);
+    EXPECT_EQ(s.as.expr.expr_stack[3].value, 0x1234u);
+}
+
+
+struct RelocationCase {
+    const char* what;
+    std::uint8_t segment_kind;
+    std::uint16_t segment_number;
+    Op target;
+    bool mismatch;
+};
+
+TEST(Encoder, JumpTargetMustHaveTheLocationsRelocation) {
+    const RelocationCase cases[] = {
+        {"absolute to absolute", 0, 0, X(HERE), false},
+        {"absolute to relocatable", 0, 0, {OM_EXPR, HERE, RK_RELOCATABLE, 0}, true},
+        {"same segment", 1, 2, {OM_EXPR, HERE, RK_RELOCATABLE, 2}, false},
+        {"other segment", 1, 2, {OM_EXPR, HERE, RK_RELOCATABLE, 3}, true},
+        {"relocatable to absolute", 1, 2, X(HERE), true},
+        {"external", 0, 0, {OM_EXPR, HERE, RK_EXTERNAL, 0}, true},
+    };
+    for (const RelocationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int pass = 0; pass < 2; ++pass) {
+            Statement s("JMP", {c.target}, pass);
+            s.as.location.current_segment_kind = c.segment_kind;
+            s.as.location.current_segment_number = c.segment_number;
+            encode_statement(s.as);
+            EXPECT_EQ(s.code(), "E0 FE");  // the distance as if they matched
+            bool reported = s.mem.console_output.find("Expression <> current relocation") != std::string::npos;
+            EXPECT_EQ(reported, c.mismatch && pass == 1) << s.mem.console_output;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tms7
