@@ -140,6 +140,7 @@ const ValueCase value_cases[] = {
     {SIZE_BYTE, 0, RK_SEGMENT_BEGIN, 3, 0, "18 03 00", 1, ""},
     {SIZE_BYTE, 0, RK_SEGMENT_END, 3, 0, "19 03 00", 1, ""},
     {SIZE_BYTE, 300, RK_RELOCATABLE, 2, 0, "16 02 2C", 1, "Value out of range"},
+    {SIZE_BYTE, 1, RK_RELOCATABLE, 2, 6, "16 02 01", 1, ""},  // selector 6 is class 0
     {SIZE_WORD, 0x0104, RK_RELOCATABLE, 2, 3, "13 20 02 01 04", 2, ""},
     {SIZE_WORD, 0xFFFFFFFE, RK_EXTERNAL, 0, 0, "25 00 FF FE", 2, ""},
     {SIZE_WORD, 0, RK_SEGMENT_BEGIN, 1, 0, "22 01 00 00", 2, ""},

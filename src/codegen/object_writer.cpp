@@ -53,6 +53,13 @@ int selector(int range_class) {
     return range_class >= 0 && range_class < RANGE_SELECTORS ? range_class : 0;
 }
 
+// The class announced to the linker (0..5); selector 6 has the limits of 0,
+// and announcing it would produce the tag of a different record.
+std::uint8_t announced_class(int range_class) {
+    int c = selector(range_class);
+    return static_cast<std::uint8_t>(c == RELOCATABLE_LIMITS ? 0 : c);
+}
+
 // Reports ERR_VALUE_RANGE for pass 2 when `value` (signed) is outside `limits`.
 void check_range(Assembler& as, std::uint32_t value, const RangeLimits& limits) {
     auto v = static_cast<std::int32_t>(value);
@@ -68,7 +75,7 @@ void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
         return;
     }
     if (is_plain_relocation(reloc)) {
-        auto c = static_cast<std::uint8_t>(selector(range_class));
+        std::uint8_t c = announced_class(range_class);
         if (c != as.object.byte_range_class) {
             emit_object_byte(as, TAG_BYTE_CLASS + c);
             as.object.byte_range_class = c;
@@ -127,7 +134,7 @@ void emit_word_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
         return;
     }
     if (is_plain_relocation(reloc)) {
-        auto c = static_cast<std::uint8_t>(selector(range_class));
+        std::uint8_t c = announced_class(range_class);
         if (c != as.object.word_range_class) {
             emit_object_byte(as, TAG_WORD_CLASS + c);
             as.object.word_range_class = c;
