@@ -87,14 +87,14 @@ void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
         emit_code_byte(as, value);
         return;
     }
-    std::uint32_t k = (reloc == RK_HIGH_RELOCATABLE || reloc == RK_HIGH_EXTERNAL) ? 1 : 0;
+    bool high = reloc == RK_HIGH_RELOCATABLE || reloc == RK_HIGH_EXTERNAL;
+    bool low = reloc == RK_LOW_RELOCATABLE || reloc == RK_LOW_EXTERNAL;
+    std::uint32_t k = high ? 1 : 0;
     std::uint32_t tag = is_external_part(reloc) ? TAG_BYTE_PART_EXTERNAL : TAG_BYTE_PART;
-    if (reloc == RK_LWRD_RELOCATABLE || reloc == RK_LWRD_EXTERNAL || reloc == RK_HWRD_RELOCATABLE ||
-        reloc == RK_HWRD_EXTERNAL) {
-        report_error(as, 1, ERR_OPERATOR_NOT_ALLOWED);
-        tag = TAG_BYTE_PART;
-    } else if (reloc != RK_LOW_RELOCATABLE && reloc != RK_LOW_EXTERNAL && k == 0) {
-        report_error(as, 1, ERR_TYPE_CONFLICT);  // a segment name used as a value
+    if (!high && !low) {
+        // A word part, or a segment name used as a value: written as the low
+        // byte of a segment-relative value.
+        report_error(as, 1, reloc == RK_SEGMENT ? ERR_TYPE_CONFLICT : ERR_OPERATOR_NOT_ALLOWED);
         tag = TAG_BYTE_PART;
     }
     emit_object_byte(as, tag);
