@@ -14,6 +14,7 @@
 #include "listing/listing.h"
 #include "platform/platform.h"
 #include "scanner/token.h"
+#include "source/macros.h"
 #include "source/source_files.h"
 #include "symbols/symbol_entry.h"
 
@@ -31,6 +32,7 @@ struct Assembler {
     OperandState operands;
     ObjectState object;
     ListingState listing;
+    MacroState macros;
 
     PassState& pass() { return driver.pass_states[driver.pass_index]; }
     const PassState& pass() const { return driver.pass_states[driver.pass_index]; }

@@ -85,16 +85,20 @@ int main_sequence(Assembler& as) {
 
 int run_assembler(Platform& platform) {
     std::unique_ptr<Assembler> as;
+    std::string message;
     try {
         as = std::make_unique<Assembler>(platform);
         return main_sequence(*as);
     } catch (const FatalError& e) {
-        platform.console.write(std::string("Fatal error: ") + e.what() + "\n");
+        message = std::string("Fatal error: ") + e.what() + "\n";
     } catch (const std::bad_alloc&) {
-        platform.console.write("Fatal error: out of memory\n");
+        message = "Fatal error: out of memory\n";
     }
+    platform.console.write(message);
     if (as) {
-        // Close what was written so far; a further failure changes nothing.
+        // Close what was written so far, the listing with the reason; a
+        // further failure changes nothing.
+        if (as->source.list_file.output && !as->listing.list_to_console) as->source.list_file.output->write(message);
         for (OpenFile* file : {&as->source.object_file, &as->source.list_file}) {
             if (!file->output) continue;
             int error = 0;

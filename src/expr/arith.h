@@ -10,6 +10,10 @@
 namespace tms7::arith {
 
 using Value = std::uint32_t;
+using Word = std::uint16_t;
+
+inline constexpr Value TRUE_VALUE = 0xFFFFFFFFu;
+inline constexpr Value FALSE_VALUE = 0;
 
 inline constexpr std::int32_t as_signed(Value v) { return static_cast<std::int32_t>(v); }
 
@@ -39,5 +43,20 @@ Value ugt(Value a, Value b);  // unsigned
 Value from_int16(std::int16_t n);
 Value from_uint16(std::uint16_t n);
 Value add_small(Value a, std::int16_t n);
+
+// Literal accumulation steps.
+Value times10(Value a);
+Value times8(Value a);
+Value times16(Value a);
+
+// 16-bit words (attributes, counters); bit numbers 0..15, others give false
+// or leave the word unchanged.
+bool word_test_bit(Word w, int n);
+Word word_set_bit(Word w, int n);
+Word word_clear_bit(Word w, int n);
+Word word_and(Word a, Word b);
+Word word_or(Word a, Word b);
+// count >= 0 shifts left by count, a negative count shifts right logically.
+Word word_shift(Word w, int count);
 
 }  // namespace tms7::arith

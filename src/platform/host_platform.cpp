@@ -1,14 +1,137 @@
-// Stub: replaced by the host platform.
 #include "platform/host_platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <iostream>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/buffer_input.h"
+#include "platform/host_output.h"
+#include "platform/host_paths.h"
+
 namespace tms7 {
-void HostConsole::write(std::string_view text) { std::cout << text; }
-void HostConsole::flush() { std::cout.flush(); }
-bool HostConsole::read_line(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
-std::unique_ptr<TextInput> HostFileSystem::open_input(const std::string&, int& error) { error = ENOENT; return nullptr; }
-std::unique_ptr<Output> HostFileSystem::create_output(const std::string&, int& error) { error = EACCES; return nullptr; }
-DateTime HostClock::now() { return DateTime{}; }
+
+namespace {
+
+constexpr std::size_t CONSOLE_LINE_LIMIT = 64 * 1024;
+constexpr std::size_t READ_CHUNK = 64 * 1024;
+// 9999-12-31 23:59:59 UTC: the last instant with a four-digit year.
+constexpr std::uint64_t LAST_EPOCH_SECOND = 253402300799;
+
+// Reads the open file to its end into `content`; 0 or an errno value.
+int read_all(int descriptor, std::string& content) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (info.st_size > 0 && static_cast<std::uint64_t>(info.st_size) > HostFileSystem::MAX_INPUT_SIZE) {
+        return EFBIG;
+    }
+    if (S_ISREG(info.st_mode)) content.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[READ_CHUNK];
+    for (;;) {
+        ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        if (content.size() + static_cast<std::size_t>(got) > HostFileSystem::MAX_INPUT_SIZE) return EFBIG;
+        content.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+// The fields of a count of seconds since 1970-01-01 00:00:00 UTC.
+DateTime utc_date_time(std::uint64_t epoch) {
+    using namespace std::chrono;
+    sys_seconds instant{seconds{static_cast<seconds::rep>(epoch)}};
+    sys_days day = floor<days>(instant);
+    year_month_day date{day};
+    hh_mm_ss<seconds> time{instant - day};
+    return DateTime{static_cast<int>(time.seconds().count()), static_cast<int>(time.minutes().count()),
+                    static_cast<int>(time.hours().count()),   static_cast<int>(unsigned{date.day()}),
+                    static_cast<int>(unsigned{date.month()}), static_cast<int>(date.year())};
+}
+
+// Digits only, at least one, and a date with a four-digit year.
+bool parse_epoch(const char* text, std::uint64_t& epoch) {
+    if (text == nullptr || *text == '\0') return false;
+    epoch = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        epoch = epoch * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (epoch > LAST_EPOCH_SECOND) return false;
+    }
+    return true;
+}
+
+DateTime local_date_time() {
+    std::time_t now = std::time(nullptr);
+    std::tm fields{};
+    if (now == static_cast<std::time_t>(-1) || ::localtime_r(&now, &fields) == nullptr) return DateTime{};
+    return DateTime{fields.tm_sec, fields.tm_min, fields.tm_hour, fields.tm_mday, fields.tm_mon + 1,
+                    fields.tm_year + 1900};
+}
+
+}  // namespace
+
+bool read_host_line(std::FILE* in, std::string& line) {
+    line.clear();
+    int c = std::getc(in);
+    if (c == EOF) return false;
+    while (c != EOF && c != '\n') {
+        if (line.size() < CONSOLE_LINE_LIMIT) line.push_back(static_cast<char>(c));
+        c = std::getc(in);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void HostConsole::write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void HostConsole::flush() { std::fflush(stdout); }
+
+bool HostConsole::read_line(std::string& line) {
+    std::fflush(stdout);
+    return read_host_line(stdin, line);
+}
+
+std::unique_ptr<TextInput> HostFileSystem::open_input(const std::string& name, int& error) {
+    std::string path = host_path(name);
+    std::string found;
+    if (!resolve_path(path, false, found)) found = path;  // let open tell why it is missing
+    int descriptor = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = errno;
+        return nullptr;
+    }
+    std::string content;
+    error = read_all(descriptor, content);
+    ::close(descriptor);
+    if (error != 0) return nullptr;
+    return std::make_unique<BufferInput>(std::move(content));
+}
+
+std::unique_ptr<Output> HostFileSystem::create_output(const std::string& name, int& error) {
+    std::string path = host_path(name);
+    std::string target;
+    if (!resolve_path(path, true, target)) target = path;  // let open report the missing directory
+    int descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        error = errno;
+        return nullptr;
+    }
+    error = 0;
+    return std::make_unique<HostOutput>(descriptor);
+}
+
+DateTime HostClock::now() {
+    std::uint64_t epoch = 0;
+    if (parse_epoch(std::getenv("SOURCE_DATE_EPOCH"), epoch)) return utc_date_time(epoch);
+    return local_date_time();
+}
+
 }  // namespace tms7

@@ -1,6 +1,9 @@
 // The host platform: standard output and input as the console, the file
-// system with DOS-style name matching, the clock (SOURCE_DATE_EPOCH aware).
+// system with DOS-style name matching (see host_paths.h), the clock
+// (SOURCE_DATE_EPOCH aware, for reproducible listings).
 #pragma once
+
+#include <cstdio>
 
 #include "platform/platform.h"
 
@@ -10,18 +13,31 @@ class HostConsole : public Console {
 public:
     void write(std::string_view text) override;
     void flush() override;
+    // Flushes standard output first, so that a prompt is seen before the wait.
     bool read_line(std::string& line) override;
 };
 
 class HostFileSystem : public FileSystem {
 public:
+    // Inputs are read whole into memory; anything larger fails with EFBIG.
+    static constexpr std::uint64_t MAX_INPUT_SIZE = std::uint64_t{1} << 30;
+
+    // Finds the file as DOS would (resolve_path) and reads it whole.
     std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
+    // Creates or truncates the file under the name as typed; only the
+    // directories leading to it are matched as DOS would.
     std::unique_ptr<Output> create_output(const std::string& name, int& error) override;
 };
 
 class HostClock : public Clock {
 public:
+    // The instant SOURCE_DATE_EPOCH names, in UTC, when it holds only digits
+    // and lies before the year 10000; otherwise the local time.
     DateTime now() override;
 };
+
+// Reads one line from `in` without its LF and a CR before it; false at the
+// end of the input when nothing was read. Keeps at most 64 KiB of a line.
+bool read_host_line(std::FILE* in, std::string& line);
 
 }  // namespace tms7

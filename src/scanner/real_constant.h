@@ -7,12 +7,21 @@
 
 namespace tms7 {
 
+struct Assembler;
+
+// A two's-complement fraction (mantissa / 2^31, -1 <= fraction < 1) times
+// 2^exponent. Zero is mantissa 0 with exponent -1000, also the underflow floor.
 struct ScanReal {
-    std::uint32_t mantissa = 0;  // two's-complement fraction, value mantissa / 2^31
+    std::uint32_t mantissa = 0;
     std::int16_t exponent = -1000;
 };
 
+inline constexpr std::int16_t REAL_EXPONENT_FLOOR = -1000;
+
 ScanReal real_zero();
+ScanReal real_halve(ScanReal x);
+ScanReal real_shift_in(ScanReal x, std::uint32_t bit);
+ScanReal real_normalize(ScanReal x);
 ScanReal real_from_int(std::int16_t n);
 ScanReal real_add(ScanReal a, ScanReal b);
 ScanReal real_sub(ScanReal a, ScanReal b);
@@ -27,7 +36,12 @@ struct RealConversion {
 };
 
 // Converts the constant at the start of `text` (which begins with the double
-// quote); reads only as far as the syntax goes.
+// quote); reads only as far as the syntax goes. The end of `text` counts as
+// the end of the line.
 RealConversion convert_real_constant(std::string_view text);
+
+// The scanner's step for a double quote: converts the constant, takes its
+// characters and makes the token a TK_NUMBER; errors are reported for pass 1.
+void scan_real_constant(Assembler& as);
 
 }  // namespace tms7

@@ -1,10 +1,97 @@
-// Stub until conditional assembly lands: IF, ELSE and ENDIF only consume
-// their operand field.
+// Conditional assembly: IF, ELSE and ENDIF switch `assembling` off and on.
+// The nesting is counted even inside skipped branches, so that the ENDIF of a
+// nested IF is told from the one that ends the skipped branch.
 #include "source/conditional.h"
+
+#include <algorithm>
+
 #include "assembler.h"
-#include "expr/expression.h"
+#include "listing/diagnostics.h"
+#include "scanner/scanner.h"
+
 namespace tms7 {
-void if_directive(Assembler& as) { parse_expression(as, TERM_NONE); }
-void else_directive(Assembler&) {}
-void endif_directive(Assembler&) {}
+
+namespace {
+
+// The string form: 'a' = 'b', 'a' .EQ. 'b', 'a' <> 'b' or 'a' .NE. 'b' ending the
+// operand field. Returns false (with the scanner state restored) when the field
+// is not of that form; otherwise sets `skip`.
+bool compare_strings(Assembler& as, bool& skip) {
+    TokenState& t = as.token;
+    if (t.token_class != TK_STRING) return false;
+    TokenState saved = t;
+    next_token(as);
+    if (t.token_class == TK_EQUALS || t.token_class == TK_EQ || t.token_class == TK_NE) {
+        bool not_equal = t.token_class == TK_NE;
+        next_token(as);
+        if (t.token_class == TK_STRING) {
+            TokenState second = t;
+            next_token(as);
+            if (t.token_class == TK_BLANK || t.token_class == TK_EOL) {
+                bool equal = saved.string_length == second.string_length &&
+                             std::equal(&saved.string_value[1], &saved.string_value[1] + saved.string_length,
+                                        &second.string_value[1]);
+                skip = not_equal ? equal : !equal;
+                return true;
+            }
+        }
+    }
+    t = saved;
+    t.token_class = TK_STRING;
+    return false;
+}
+
+void switch_off(Assembler& as) {
+    PassState& ps = as.pass();
+    as.driver.assembling = false;
+    ps.if_false_depth = ps.if_depth;
+    as.listing.list_this_line = as.listing.list_this_line && ps.lstout > 0 && ps.lstcnd < 1;
+}
+
+}  // namespace
+
+void if_directive(Assembler& as) {
+    PassState& ps = as.pass();
+    ps.if_depth = static_cast<std::int16_t>(ps.if_depth + 1);
+    bool skip = false;
+    if (!compare_strings(as, skip)) {
+        parse_expression(as, TERM_NONE);
+        const ExprEntry& result = as.expr.expr_stack[as.expr.expr_top];
+        if (result.reloc != RK_ABSOLUTE) {
+            // Inside a skipped branch the condition does not matter; forcing the
+            // report there would switch assembly on in the middle of the branch.
+            skip = false;
+            if (as.driver.assembling) report_error_forced(as, ERR_NOT_ABSOLUTE);
+        } else {
+            skip = result.value == 0;
+        }
+    }
+    if (as.driver.assembling && skip) switch_off(as);
+}
+
+void else_directive(Assembler& as) {
+    PassState& ps = as.pass();
+    if (ps.if_depth == 0) {
+        report_error_forced(as, ERR_BAD_NESTING);
+    } else if (ps.if_false_depth == ps.if_depth) {
+        as.driver.assembling = true;
+        ps.if_false_depth = 0;
+    } else if (ps.if_false_depth == 0) {
+        switch_off(as);
+    }
+}
+
+void endif_directive(Assembler& as) {
+    PassState& ps = as.pass();
+    if (ps.if_depth == 0) {
+        report_error_forced(as, ERR_BAD_NESTING);
+        return;
+    }
+    if (ps.if_false_depth == ps.if_depth) {
+        ps.if_false_depth = 0;
+        as.driver.assembling = true;
+    }
+    ps.if_depth = static_cast<std::int16_t>(ps.if_depth - 1);
+}
+
 }  // namespace tms7

@@ -1,9 +1,58 @@
-// Macros: definition into the macro store, calls and line expansion.
+// Macros: definitions stored in the macro store, calls with up to ten
+// arguments, and the expansion of every body line's backslash directives.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace tms7 {
 
 struct Assembler;
+
+inline constexpr int MACRO_BLOCK_SIZE = 512;
+inline constexpr int MACRO_BLOCK_LIMIT = 1000;
+inline constexpr int ARGUMENT_POOL_LIMIT = 33 * 1024;
+inline constexpr int MACRO_STACK_SIZE = 100;
+inline constexpr int MAX_MACRO_ARGUMENTS = 10;
+// Nested calls deeper than this end the run (a macro calling itself without end).
+inline constexpr int MACRO_NESTING_LIMIT = 4096;
+
+// A place in the macro store: block 1..1000, offset 0..511.
+struct MacroPosition {
+    int block = 1;
+    int offset = 0;
+    bool operator==(const MacroPosition&) const = default;
+};
+
+struct MacroArgument {
+    int start = 0;
+    int length = 0;
+};
+
+struct MacroFrame {
+    int macro_symbol = 0;
+    MacroPosition return_position;
+    bool return_expanding = false;
+    int argument_count = 0;
+    std::array<MacroArgument, 11> arguments{};  // [0] is entry -1, [i + 1] argument i
+};
+
+struct MacroState {
+    std::vector<std::unique_ptr<std::array<std::uint8_t, MACRO_BLOCK_SIZE>>> macro_store;  // [1..1000]
+    MacroPosition macro_write_position;
+    MacroPosition macro_read_position;
+    bool macro_store_fresh = true;
+    std::vector<MacroFrame> frames;  // frames[0] is the base frame; back() is the current call
+    std::vector<std::uint8_t> argument_pool;
+    std::array<std::int16_t, MACRO_STACK_SIZE> macro_stack{};
+    int defining_macro_symbol = 0;
+};
+
+// Symbol values hold store positions as (offset, block) words.
+std::uint32_t encode_position(MacroPosition p);
+MacroPosition decode_position(std::uint32_t v);
 
 void begin_macro_definition(Assembler& as);
 void end_macro_definition(Assembler& as);
@@ -12,5 +61,6 @@ void start_macro_call(Assembler& as);
 // Delivers the next expanded line into source_line; false when the current
 // call ended and nothing was obtained.
 bool next_macro_line(Assembler& as);
+void expand_macro_line(Assembler& as);
 
 }  // namespace tms7

@@ -190,12 +190,11 @@ void read_source_line(Assembler& as, OpenFile& file) {
             store(c);
         }
     }
-    if (column == 255) {
-        report_error(as, 0, ERR_LINE_TOO_LONG);
-        column = MAX_LINE_LENGTH;
-    }
+    bool too_long = column == 255;
+    if (too_long) column = MAX_LINE_LENGTH;
     s.line_length = column;
     s.source_line[column + 1] = END_OF_LINE;
+    if (too_long) report_error(as, 0, ERR_LINE_TOO_LONG);
 }
 
 namespace {
