@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "codegen/object_writer.h"
+#include "directives/directives.h"
 #include "directives/dispatch.h"
 #include "keywords/keywords.h"
 #include "support/assembly_run.h"
 #include "support/line_fixture.h"
+#include "symbols/symbols.h"
 
 namespace {
 
@@ -495,4 +497,30 @@ TEST(Dispatch, StoresTheKeywordOpcode) {
     f.as.driver.statement_class = tms7::keyword_table[index].keyword_class;
     tms7::dispatch_statement(f.as);
     EXPECT_EQ(f.as.location.current_opcode, 0x18);
+}
+
+// Once 256 numbers are given out, further segments and externals get number 0
+// and the counters stay where they are.
+TEST(Numbering, CountersStopAtTheirLimit) {
+    using namespace tms7;
+    tms7::testing::LineFixture f(0);
+    f.as.driver.segment_counter = MAX_SEGMENTS;
+    f.as.driver.external_counter = MAX_EXTERNALS;
+    f.set_line("CODE");
+    f.as.driver.statement_class = KC_RSEG;
+    segment_directive(f.as);
+    EXPECT_EQ(f.as.driver.segment_counter, MAX_SEGMENTS);
+    const SymbolEntry& seg = symbol_at(f.as, f.as.location.current_segment_symbol);
+    EXPECT_EQ(seg.attributes, ATTR_DEFINED | ATTR_FIXED);
+    EXPECT_EQ(f.as.location.current_segment_number, 0);
+
+    f.set_line("EXT1");
+    f.as.driver.statement_class = KC_EXTERN;
+    name_list_directive(f.as);
+    EXPECT_EQ(f.as.driver.external_counter, MAX_EXTERNALS);
+    f.set_line("EXT1");
+    const SymbolEntry& ext = symbol_at(f.as, enter_symbol(f.as));
+    EXPECT_EQ(ext.kind, external);
+    EXPECT_EQ(ext.attributes, ATTR_DEFINED | ATTR_FIXED);
+    EXPECT_EQ(f.as.driver.module_error_count, 2);
 }
