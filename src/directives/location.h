@@ -25,11 +25,10 @@ struct LocationState {
     std::int16_t line_byte_count = 0;
     std::uint16_t current_opcode = 0;
 
-    // Segments entered in the pass identified by `segments_entered_pass`, by
-    // symbol slot. Lines of one macro expansion share a line number, so only
-    // the first entry of a segment in a pass can be its declaring line.
+    // Segments entered in the running pass, by symbol slot (cleared at the
+    // start of every pass). Lines of one macro expansion share a line number,
+    // so only the first entry of a segment in a pass can be its declaring line.
     std::bitset<SYMBOL_SLOTS> segments_entered;
-    std::uint32_t segments_entered_pass = 0xFFFFFFFFu;
 };
 
 }  // namespace tms7

@@ -24,19 +24,9 @@ struct SegmentParameter {
     int value = 0;
 };
 
-// A number that tells the passes of the whole run apart.
-std::uint32_t pass_serial(const Assembler& as) {
-    return static_cast<std::uint32_t>(as.driver.module_count) * 2u + as.driver.pass_index;
-}
-
 // True the first time the segment in `slot` is entered in the running pass.
 bool first_entry_in_pass(Assembler& as, int slot) {
     LocationState& loc = as.location;
-    std::uint32_t serial = pass_serial(as);
-    if (loc.segments_entered_pass != serial) {
-        loc.segments_entered.reset();
-        loc.segments_entered_pass = serial;
-    }
     bool first = !loc.segments_entered.test(static_cast<std::size_t>(slot));
     loc.segments_entered.set(static_cast<std::size_t>(slot));
     return first;

@@ -31,6 +31,7 @@ void start_pass(Assembler& as) {
     as.pass().code_byte_count = 0;
     loc.absolute_location_counter = 0;
     loc.location_counter = 0;
+    loc.segments_entered.reset();
     d.entry_address_given = false;
     d.module_header_allowed = true;
     d.defining_macro = false;
