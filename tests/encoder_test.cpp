@@ -7,11 +7,13 @@
 
 #include "assembler.h"
 #include "codegen/encoder.h"
+#include "codegen/object_dump.h"
 #include "codegen/object_writer.h"
 #include "expr/expression.h"
 #include "keywords/keywords.h"
 #include "platform/memory_platform.h"
 #include "scanner/scanner.h"
+#include "support/assembly_run.h"
 
 namespace tms7 {
 namespace {
@@ -404,6 +406,8 @@ const SourceCase source_cases[] = {
     {"BTJZP", "%4,P2,$+5", "A7 04 02 01"},
     {"BTJO", "%1,A,$", "26 01 FD"},
     {"TRAP", "0", "FF"},
+    {"TRAP", "5", "FA"},
+    {"TRAP", "23", "E8"},
 };
 
 TEST(EncoderFromSource, OperandTextGivesItsBytes) {
@@ -413,6 +417,28 @@ TEST(EncoderFromSource, OperandTextGivesItsBytes) {
         EXPECT_TRUE(s.accepted);
         EXPECT_EQ(s.code(), c.bytes);
         EXPECT_EQ(s.as.driver.module_error_count, 0) << s.mem.console_output;
+    }
+}
+
+TEST(Encoder, TrapNumberOutsideZeroTo23IsReportedInPassTwoAndGivesTrapZero) {
+    struct TrapCase {
+        Op number;
+        const char* message;
+    };
+    const TrapCase cases[] = {
+        {X(24), "Value out of range"},
+        {X(0xFFFFFFFF), "Value out of range"},
+        {{OM_EXPR, 3, RK_RELOCATABLE, 0}, "Expression is not absolute"},
+    };
+    for (const TrapCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        for (int pass = 0; pass < 2; ++pass) {
+            Statement s("TRAP", {c.number}, pass);
+            encode_statement(s.as);
+            EXPECT_EQ(s.code(), "FF");
+            bool reported = s.mem.console_output.find(c.message) != std::string::npos;
+            EXPECT_EQ(reported, pass == 1) << s.mem.console_output;
+        }
     }
 }
 
@@ -473,6 +499,49 @@ TEST(Encoder, JumpTargetMustHaveTheLocationsRelocation) {
             EXPECT_EQ(reported, c.mismatch && pass == 1) << s.mem.console_output;
         }
     }
+}
+
+
+// Both passes size every jump alike; range and relocation faults of a jump
+// are reported once, in pass 2, and the low bits are kept.
+TEST(EncoderWholeRun, JumpRangesAndRelocationAcrossSegments) {
+    const std::string source =
+        "        RSEG    CODE\n"
+        "START   JMP     FAR\n"
+        "        JMP     NEAR\n"
+        "        BSS     125\n"
+        "NEAR    JMP     OTHER\n"
+        "        BSS     128\n"
+        "FAR     NOP\n"
+        "        RSEG    DATA\n"
+        "OTHER   NOP\n"
+        "        END\n";
+    auto run = testing::assemble({{"PROG.zsx", source}}, "PROG,PROG,PROG");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.console.find("Error in 2: Value out of range\n"), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("Error in 5: Expression <> current relocation\n"), std::string::npos);
+    EXPECT_EQ(run.console.find("INTERNAL ALIGN ERROR"), std::string::npos);
+    std::string text;
+    EXPECT_EQ(dump_object(run.file("PROG.r12"), text), 0);
+    EXPECT_EQ(text.substr(text.find("002A")),
+              "002A  3B LOCATION-REL  seg=0 loc=00000000\n"
+              "0030  36 ABS-BYTE  E0\n"
+              "0032  36 ABS-BYTE  01\n"
+              "0034  36 ABS-BYTE  E0\n"
+              "0036  36 ABS-BYTE  7D\n"
+              "0038  3B LOCATION-REL  seg=0 loc=00000081\n"
+              "003E  36 ABS-BYTE  E0\n"
+              "0040  36 ABS-BYTE  7D\n"
+              "0042  3B LOCATION-REL  seg=0 loc=00000103\n"
+              "0048  36 ABS-BYTE  00\n"
+              "004A  3B LOCATION-REL  seg=0 loc=00000104\n"
+              "0050  3B LOCATION-REL  seg=1 loc=00000000\n"
+              "0056  36 ABS-BYTE  00\n"
+              "0058  3B LOCATION-REL  seg=1 loc=00000001\n"
+              "005E  3C ERRORS\n"
+              "005F  3F END  check=C879 OK\n"
+              "0062  FF END-OF-FILE\n"
+              "OK: 1 module(s)\n");
 }
 
 }  // namespace
