@@ -20,8 +20,14 @@ struct OperandState {
     std::array<int, 4> operand_index{};          // [1..3]
 };
 
+// Reads up to three operands separated by commas into the operand state.
 void parse_operands(Assembler& as);
+// Reads one operand at the current token: its mode and the expression stack
+// index of its value.
+void parse_operand(Assembler& as, std::uint8_t& mode, int& index);
+// True when the operand modes fit the statement keyword's operand format.
 bool check_operands(Assembler& as);
+// Emits the statement of class statement_class with base opcode current_opcode.
 void encode_statement(Assembler& as);
 
 }  // namespace tms7

@@ -1,17 +1,296 @@
-// Stub: replaced by the object writer.
+// The object file writer: every record goes out through emit_object_byte,
+// which writes only in pass 2 and keeps the module's check word; code bytes
+// are also counted and kept for the listing line in both passes.
 #include "codegen/object_writer.h"
+
 #include "assembler.h"
+#include "expr/expression.h"
+#include "keywords/keywords.h"
+#include "listing/diagnostics.h"
+#include "symbols/symbols.h"
+
 namespace tms7 {
-std::uint16_t update_check(std::uint16_t c, std::uint8_t) { return c; }
-void emit_object_byte(Assembler&, std::uint32_t) {}
-void emit_code_byte(Assembler& as, std::uint32_t) { as.location.line_byte_count = static_cast<std::int16_t>(as.location.line_byte_count + 1); }
-void emit_code_word(Assembler& as, std::uint32_t w) { emit_code_byte(as, w >> 8); emit_code_byte(as, w); }
-void emit_object_word(Assembler&, std::uint32_t) {}
-void emit_object_long(Assembler&, std::uint32_t) {}
-void emit_object_name(Assembler&, const SymbolEntry&) {}
-void emit_location_record(Assembler&) {}
-void write_module_header(Assembler& as, int, int) { as.driver.module_header_allowed = false; }
-void ensure_module_started(Assembler& as) { as.driver.module_header_allowed = false; }
-void emit_value(Assembler&, int, std::uint32_t, std::uint8_t, std::uint16_t, int) {}
-void emit_operand_value(Assembler&, int, int, int) {}
+
+namespace {
+
+constexpr std::uint8_t TAG_BYTE_CLASS = 0x0A;
+constexpr std::uint8_t TAG_WORD_CLASS = 0x10;
+constexpr std::uint8_t TAG_BYTE_PART = 0x1E;
+constexpr std::uint8_t TAG_BYTE_PART_EXTERNAL = 0x1F;
+constexpr std::uint8_t TAG_ABSOLUTE_BYTE = 0x36;
+constexpr std::uint8_t TAG_ABSOLUTE_WORD = 0x37;
+constexpr std::uint8_t TAG_ABSOLUTE_LONG = 0x38;
+constexpr std::uint8_t TAG_LOCATION_ABSOLUTE = 0x3A;
+constexpr std::uint8_t TAG_LOCATION_RELOCATABLE = 0x3B;
+constexpr std::uint8_t NEGATIVE_OFFSET = 4;  // added to a byte or word tag
+constexpr int RELOCATABLE_LIMITS = 6;        // limits selector for relocatable offsets
+constexpr int RANGE_SELECTORS = 7;
+
+// The kinds the linker completes directly: offset, external, .SFB., .SFE.
+bool is_plain_relocation(std::uint8_t reloc) {
+    return reloc == RK_RELOCATABLE || reloc == RK_EXTERNAL || reloc == RK_SEGMENT_BEGIN ||
+           reloc == RK_SEGMENT_END;
+}
+
+// Tag offset 0..3 of a plain relocation kind within its group of four tags.
+std::uint8_t plain_tag_offset(std::uint8_t reloc) {
+    switch (reloc) {
+    case RK_EXTERNAL: return 1;
+    case RK_SEGMENT_BEGIN: return 2;
+    case RK_SEGMENT_END: return 3;
+    default: return 0;
+    }
+}
+
+bool is_external_part(std::uint8_t reloc) {
+    return reloc == RK_LOW_EXTERNAL || reloc == RK_HIGH_EXTERNAL || reloc == RK_LWRD_EXTERNAL ||
+           reloc == RK_HWRD_EXTERNAL;
+}
+
+bool is_negative(std::uint32_t value) { return (value & 0x80000000u) != 0; }
+
+int selector(int range_class) {
+    return range_class >= 0 && range_class < RANGE_SELECTORS ? range_class : 0;
+}
+
+// The class announced to the linker (0..5); selector 6 has the limits of 0,
+// and announcing it would produce the tag of a different record.
+std::uint8_t announced_class(int range_class) {
+    int c = selector(range_class);
+    return static_cast<std::uint8_t>(c == RELOCATABLE_LIMITS ? 0 : c);
+}
+
+// Reports ERR_VALUE_RANGE for pass 2 when `value` (signed) is outside `limits`.
+void check_range(Assembler& as, std::uint32_t value, const RangeLimits& limits) {
+    auto v = static_cast<std::int32_t>(value);
+    if (v > limits.upper || v < limits.lower) report_error(as, 1, ERR_VALUE_RANGE);
+}
+
+void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
+                     std::uint16_t number, int range_class) {
+    if (reloc == RK_ABSOLUTE) {
+        check_range(as, value, byte_value_limits[selector(range_class)]);
+        emit_object_byte(as, TAG_ABSOLUTE_BYTE);
+        emit_code_byte(as, value);
+        return;
+    }
+    if (is_plain_relocation(reloc)) {
+        std::uint8_t c = announced_class(range_class);
+        if (c != as.object.byte_range_class) {
+            emit_object_byte(as, TAG_BYTE_CLASS + c);
+            as.object.byte_range_class = c;
+        }
+        check_range(as, value, byte_value_limits[RELOCATABLE_LIMITS]);
+        std::uint32_t tag = 0x16u + plain_tag_offset(reloc) + (is_negative(value) ? NEGATIVE_OFFSET : 0);
+        emit_object_byte(as, tag);
+        emit_object_byte(as, number);
+        emit_code_byte(as, value);
+        return;
+    }
+    bool high = reloc == RK_HIGH_RELOCATABLE || reloc == RK_HIGH_EXTERNAL;
+    bool low = reloc == RK_LOW_RELOCATABLE || reloc == RK_LOW_EXTERNAL;
+    std::uint32_t k = high ? 1 : 0;
+    std::uint32_t tag = is_external_part(reloc) ? TAG_BYTE_PART_EXTERNAL : TAG_BYTE_PART;
+    if (!high && !low) {
+        // A word part, or a segment name used as a value: written as the low
+        // byte of a segment-relative value.
+        report_error(as, 1, reloc == RK_SEGMENT ? ERR_TYPE_CONFLICT : ERR_OPERATOR_NOT_ALLOWED);
+        tag = TAG_BYTE_PART;
+    }
+    emit_object_byte(as, tag);
+    emit_object_byte(as, number);
+    emit_object_byte(as, k);
+    if (k == 0) {
+        emit_code_byte(as, value);
+    } else {
+        emit_code_byte(as, value >> 8);
+        emit_object_byte(as, value);
+    }
+}
+
+// A 16-bit field of a .HWRD. value: bytes 3 and 2 as two byte-part records.
+void emit_high_word_parts(Assembler& as, std::uint32_t value, std::uint8_t reloc,
+                          std::uint16_t number) {
+    std::uint32_t tag = reloc == RK_HWRD_EXTERNAL ? TAG_BYTE_PART_EXTERNAL : TAG_BYTE_PART;
+    emit_object_byte(as, tag);
+    emit_object_byte(as, number);
+    emit_object_byte(as, 3);
+    emit_code_byte(as, value >> 24);
+    emit_object_byte(as, value >> 16);
+    emit_object_word(as, value);
+    emit_object_byte(as, tag);
+    emit_object_byte(as, number);
+    emit_object_byte(as, 2);
+    emit_code_byte(as, value >> 16);
+    emit_object_word(as, value);
+}
+
+void emit_word_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
+                     std::uint16_t number, int range_class) {
+    if (reloc == RK_ABSOLUTE) {
+        check_range(as, value, word_value_limits[selector(range_class)]);
+        emit_object_byte(as, TAG_ABSOLUTE_WORD);
+        emit_code_word(as, value);
+        return;
+    }
+    if (is_plain_relocation(reloc)) {
+        std::uint8_t c = announced_class(range_class);
+        if (c != as.object.word_range_class) {
+            emit_object_byte(as, TAG_WORD_CLASS + c);
+            as.object.word_range_class = c;
+        }
+        check_range(as, value, word_value_limits[RELOCATABLE_LIMITS]);
+        std::uint32_t tag = 0x20u + plain_tag_offset(reloc) + (is_negative(value) ? NEGATIVE_OFFSET : 0);
+        emit_object_byte(as, tag);
+        emit_object_byte(as, number);
+        emit_code_word(as, value);
+        return;
+    }
+    if (reloc == RK_HWRD_RELOCATABLE || reloc == RK_HWRD_EXTERNAL) {
+        emit_high_word_parts(as, value, reloc, number);
+        return;
+    }
+    bool external_family = reloc == RK_LWRD_EXTERNAL;
+    if (reloc != RK_LWRD_RELOCATABLE && reloc != RK_LWRD_EXTERNAL) {
+        // A segment name or a byte part in a word field: reported, then written
+        // as the two bytes of a segment-relative word.
+        report_error(as, 1, reloc == RK_SEGMENT ? ERR_TYPE_CONFLICT : ERR_OPERATOR_NOT_ALLOWED);
+        external_family = false;
+    }
+    emit_byte_value(as, value, external_family ? RK_HIGH_EXTERNAL : RK_HIGH_RELOCATABLE, number,
+                    RELOCATABLE_LIMITS);
+    emit_byte_value(as, value, external_family ? RK_LOW_EXTERNAL : RK_LOW_RELOCATABLE, number,
+                    RELOCATABLE_LIMITS);
+}
+
+void emit_long_value(Assembler& as, std::uint32_t value, std::uint8_t reloc, std::uint16_t number) {
+    if (reloc == RK_ABSOLUTE) {
+        emit_object_byte(as, TAG_ABSOLUTE_LONG);
+    } else {
+        std::uint32_t tag = 0x32;
+        if (is_plain_relocation(reloc)) {
+            tag += plain_tag_offset(reloc);
+        } else {
+            report_error(as, 1, reloc == RK_SEGMENT ? ERR_TYPE_CONFLICT : ERR_OPERATOR_NOT_ALLOWED);
+        }
+        emit_object_byte(as, tag);
+        emit_object_byte(as, number);
+    }
+    emit_code_word(as, value >> 16);
+    emit_code_word(as, value);
+}
+
+// Day, month or year as written in the header: modulo 100, never negative.
+std::uint32_t two_digits(int v) { return static_cast<std::uint32_t>(((v % 100) + 100) % 100); }
+
+}  // namespace
+
+std::uint16_t update_check(std::uint16_t check, std::uint8_t b) {
+    std::uint32_t c = check;
+    for (int i = 0; i < 8; ++i) {
+        std::uint32_t f = ((b >> i) ^ (c >> 15)) & 1u;
+        c = (c << 1) & 0xFFFFu;
+        if (f != 0) c ^= 0x8005u;
+    }
+    return static_cast<std::uint16_t>(c);
+}
+
+void emit_object_byte(Assembler& as, std::uint32_t b) {
+    if (as.driver.pass_index != 1) return;
+    auto byte = static_cast<std::uint8_t>(b & 0xFFu);
+    if (as.source.object_file.output) as.source.object_file.output->write_byte(byte);
+    as.object.object_check = update_check(as.object.object_check, byte);
+}
+
+void emit_code_byte(Assembler& as, std::uint32_t b) {
+    emit_object_byte(as, b);
+    LocationState& loc = as.location;
+    auto count = static_cast<std::int16_t>(static_cast<std::uint16_t>(loc.line_byte_count) + 1u);
+    // Only the first LINE_BYTES_LIMIT bytes of a statement are kept for the
+    // listing; further bytes are still written and counted.
+    if (count >= 1 && count <= LINE_BYTES_LIMIT) {
+        as.listing.line_bytes[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(b & 0xFFu);
+    }
+    loc.line_byte_count = count;
+    as.pass().code_byte_count += 1;
+}
+
+void emit_code_word(Assembler& as, std::uint32_t w) {
+    emit_code_byte(as, w >> 8);
+    emit_code_byte(as, w);
+}
+
+void emit_object_word(Assembler& as, std::uint32_t w) {
+    emit_object_byte(as, w >> 8);
+    emit_object_byte(as, w);
+}
+
+void emit_object_long(Assembler& as, std::uint32_t x) {
+    emit_object_word(as, x >> 16);
+    emit_object_word(as, x);
+}
+
+void emit_object_name(Assembler& as, const SymbolEntry& symbol) {
+    if (as.driver.pass_index != 1) return;  // nothing would be written
+    int length = symbol.name_length < 0 ? 0 : (symbol.name_length > 255 ? 255 : symbol.name_length);
+    emit_object_byte(as, static_cast<std::uint32_t>(length));
+    for (int i = 0; i < length; ++i) emit_object_byte(as, pool_char(as, symbol.name_start + i));
+}
+
+void emit_location_record(Assembler& as) {
+    const LocationState& loc = as.location;
+    if (loc.current_segment_kind == absolute) {
+        emit_object_byte(as, TAG_LOCATION_ABSOLUTE);
+        emit_object_word(as, 0);
+    } else {
+        emit_object_byte(as, TAG_LOCATION_RELOCATABLE);
+        emit_object_byte(as, loc.current_segment_number);
+    }
+    emit_object_long(as, loc.location_counter);
+}
+
+void write_module_header(Assembler& as, int kind, int module_type) {
+    DriverState& d = as.driver;
+    // The header must precede the module's code, so it is written in pass 1.
+    d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
+    emit_object_byte(as, static_cast<std::uint32_t>(kind));
+    emit_object_byte(as, 0x03);
+    emit_object_byte(as, 0x02);
+    emit_object_byte(as, static_cast<std::uint32_t>(module_type));
+    emit_object_byte(as, two_digits(d.date_time[3]));
+    emit_object_byte(as, two_digits(d.date_time[4]));
+    emit_object_byte(as, two_digits(d.date_time[5]));
+    if (d.module_name_symbol != nullptr) {
+        emit_object_name(as, *d.module_name_symbol);
+    } else {
+        emit_object_byte(as, 0);
+    }
+    d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
+    emit_location_record(as);
+    d.module_header_allowed = false;
+}
+
+void ensure_module_started(Assembler& as) {
+    if (!as.driver.module_header_allowed) return;
+    if (as.driver.module_count > 0) report_error(as, as.driver.pass_index, ERR_UNMATCHED_MODULE);
+    write_module_header(as, 1, 0);
+}
+
+void emit_value(Assembler& as, int size, std::uint32_t value, std::uint8_t reloc,
+                std::uint16_t number, int range_class) {
+    if (!as.driver.assembling) return;
+    switch (size) {
+    case SIZE_BYTE: emit_byte_value(as, value, reloc, number, range_class); break;
+    case SIZE_WORD: emit_word_value(as, value, reloc, number, range_class); break;
+    default: emit_long_value(as, value, reloc, number); break;
+    }
+}
+
+void emit_operand_value(Assembler& as, int size, int index, int range_class) {
+    const auto& stack = as.expr.expr_stack;
+    const ExprEntry& e =
+        index >= 0 && static_cast<std::size_t>(index) < stack.size() ? stack[index] : stack[0];
+    emit_value(as, size, e.value, e.reloc, e.number, range_class);
+}
+
 }  // namespace tms7

@@ -17,4 +17,13 @@ void save_segment_counter(Assembler& as);
 // low..high; otherwise an error for pass 2 and `low`.
 int absolute_value_in_range(Assembler& as, int index, int low, int high);
 
+// ASEG: back to the absolute segment.
+void aseg_directive(Assembler& as);
+// RSEG, STACK, COMMON: declare or re-enter a relocatable segment.
+void segment_directive(Assembler& as);
+// ORG: set the location counter.
+void org_directive(Assembler& as);
+// EVEN: make the location counter even.
+void even_directive(Assembler& as);
+
 }  // namespace tms7

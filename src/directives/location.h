@@ -2,9 +2,16 @@
 // line's label will receive.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
+#include "symbols/symbol_entry.h"
+
 namespace tms7 {
+
+// Segment and external numbers run from 0 to 255 within a module.
+inline constexpr std::uint16_t MAX_SEGMENTS = 256;
+inline constexpr std::uint16_t MAX_EXTERNALS = 256;
 
 struct LocationState {
     std::uint32_t location_counter = 0;
@@ -17,6 +24,11 @@ struct LocationState {
     std::uint16_t label_flags = 0;
     std::int16_t line_byte_count = 0;
     std::uint16_t current_opcode = 0;
+
+    // Segments entered in the running pass, by symbol slot (cleared at the
+    // start of every pass). Lines of one macro expansion share a line number,
+    // so only the first entry of a segment in a pass can be its declaring line.
+    std::bitset<SYMBOL_SLOTS> segments_entered;
 };
 
 }  // namespace tms7

@@ -31,6 +31,7 @@ void start_pass(Assembler& as) {
     as.pass().code_byte_count = 0;
     loc.absolute_location_counter = 0;
     loc.location_counter = 0;
+    loc.segments_entered.reset();
     d.entry_address_given = false;
     d.module_header_allowed = true;
     d.defining_macro = false;
@@ -216,6 +217,10 @@ void define_line_label(Assembler& as) {
 
 void end_pass(Assembler& as) {
     DriverState& d = as.driver;
+    // A module without any statement (an empty source, comments after ENDMOD,
+    // a failed include on its first line) still gets its header, so that the
+    // closing records have a module to close.
+    if (d.module_header_allowed) write_module_header(as, 1, 0);
     if (d.pass_states[0].code_byte_count != d.pass_states[1].code_byte_count && d.module_error_count == 0) {
         report_error(as, 1, ERR_INTERNAL);
     }

@@ -213,8 +213,8 @@ void start_macro_call(Assembler& as) {
             if (perform && m.frames.back().argument_count < MAX_MACRO_ARGUMENTS) {
                 store_argument(as, m.frames.back(), start, end);
             }
-            if (t.token_class != TK_COMMA) break;
-            next_token(as);
+            if (t.token_class == TK_COMMA) next_token(as);
+            if (t.token_class == TK_BLANK || t.token_class == TK_EOL) break;
         }
         format_copy_operand(as);
     }
