@@ -155,13 +155,21 @@ TEST(ListingControls, PageWithPagingOffPrintsNothingAndIsNotListed) {
     EXPECT_EQ(paged.listing().substr(0, 1), "\f");
 }
 
-TEST(ListingControls, PagsizSwitchesPagingOnAndFallsBackToTen) {
-    ControlFixture f(0);
-    f.as.expr.expr_top = 1;
-    f.as.expr.expr_stack[1] = tms7::ExprEntry{5, tms7::RK_ABSOLUTE, 0, true};
-    tms7::pagsiz_directive(f.as);
-    EXPECT_EQ(f.as.pass().lstpag, 1);
-    EXPECT_EQ(f.as.listing.page_length, 10);
+TEST(ListingControls, PagsizSwitchesPagingOnAndSetsTheLength) {
+    struct Case { std::uint32_t value; std::uint8_t reloc; int length; int errors; };
+    const Case cases[] = {
+        {20, tms7::RK_ABSOLUTE, 20, 0},  {10, tms7::RK_ABSOLUTE, 10, 0}, {150, tms7::RK_ABSOLUTE, 150, 0},
+        {5, tms7::RK_ABSOLUTE, 10, 1},   {151, tms7::RK_ABSOLUTE, 10, 1}, {20, tms7::RK_RELOCATABLE, 10, 1},
+    };
+    for (const Case& c : cases) {
+        ControlFixture f(1);
+        f.as.expr.expr_top = 1;
+        f.as.expr.expr_stack[1] = tms7::ExprEntry{c.value, c.reloc, 0, true};
+        tms7::pagsiz_directive(f.as);
+        EXPECT_EQ(f.as.pass().lstpag, 1) << c.value;
+        EXPECT_EQ(f.as.listing.page_length, c.length) << c.value;
+        EXPECT_EQ(f.as.driver.module_error_count, c.errors) << c.value;
+    }
 }
 
 TEST(ListingControls, LstxrfTurnsCrossReferenceOn) {
