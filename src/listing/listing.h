@@ -1,5 +1,6 @@
 // The listing: page machinery, listing lines with locations and code bytes,
-// the formatted source field and the listing-control directives.
+// the formatted source field, the listing-control directives, cross
+// references with the symbol table, the front page and the summaries.
 #pragma once
 
 #include <array>
@@ -18,7 +19,7 @@ inline constexpr int LINE_BYTES_LIMIT = 160;
 
 // The two sign-on lines, shown on the console at start and on the front page.
 inline constexpr std::string_view SIGN_ON_BANNER = "    Vantrexonics 7000 Assembler V1.80/MD2";
-inline constexpr std::string_view MAKER_NOTICE = "    Copyright (c) tms7asm developers";
+inline constexpr std::string_view SIGN_ON_NOTICE = "    Copyright (c) tms7asm developers";
 
 struct ListingState {
     bool listing_enabled = false;

@@ -131,7 +131,7 @@ void list_front_page(Assembler& as) {
     append_name_line(out, "       Options  =   ", as.listing.options_text);
     append_box_line(out, "");
     std::string notice;
-    append_right(notice, MAKER_NOTICE, PAGE_WIDTH - 2);
+    append_right(notice, SIGN_ON_NOTICE, PAGE_WIDTH - 2);
     append_box_line(out, notice);
     out += stars + "\n\n\n";
     list_write(as, out);
