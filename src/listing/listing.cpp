@@ -1,25 +1,226 @@
-// Stub: replaced by the listing.
+// Listing pages and lines: output to the list file, page ejects and headers,
+// the listing line with its location and code bytes, continuation lines, and
+// the formatted source field built while the driver reads a statement.
 #include "listing/listing.h"
+
 #include "assembler.h"
+#include "keywords/keywords.h"
+#include "listing/listing_text.h"
+#include "scanner/scanner.h"
+
 namespace tms7 {
-void list_new_page(Assembler&) {}
-void list_advance(Assembler&, int) {}
-void list_end_line(Assembler& as) { list_write(as, "\n"); }
-void list_line(Assembler&) {}
-void format_tab(Assembler&, int) {}
-void format_copy_token(Assembler&) {}
-void format_copy_operand(Assembler&) {}
-void format_copy_rest(Assembler&) {}
-void list_write(Assembler& as, std::string_view text) { if (as.source.list_file.output) as.source.list_file.output->write(text); }
-void write_hex_byte(std::string& out, std::uint32_t b) { out += "0123456789ABCDEF"[(b >> 4) & 15]; out += "0123456789ABCDEF"[b & 15]; }
-void write_hex_word(std::string& out, std::uint32_t v) { write_hex_byte(out, v >> 8); write_hex_byte(out, v); }
-void listing_counter_directive(Assembler&) {}
-void title_directive(Assembler&) {}
-void page_directive(Assembler&) {}
-void pagsiz_directive(Assembler&) {}
-void lstxrf_directive(Assembler&) {}
-void record_reference(Assembler&, int) {}
-void list_symbol_table(Assembler&) {}
-void list_front_page(Assembler&) {}
-void list_summary(Assembler&, bool) {}
+
+using listing_text::append_number;
+using listing_text::append_repeat;
+
+namespace {
+
+constexpr int FORMATTED_LIMIT = 255;
+constexpr int TITLE_COLUMNS = 70;
+constexpr int SUBTITLE_COLUMNS = 80;
+constexpr int HEADER_LINES = 3;
+constexpr int CODE_BYTES_ON_LINE = 4;
+constexpr int CODE_FIELD_PAIRS = 5;  // 10 columns
+
+std::int16_t wrap16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+
+// Appends one character at formatted_length + 1; everything beyond the last
+// position lands on that position.
+void format_append(ListingState& l, std::uint8_t c) {
+    int position = l.formatted_length + 1;
+    if (position > FORMATTED_LIMIT) position = FORMATTED_LIMIT;
+    if (position < 1) position = 1;
+    l.formatted_line[position] = c;
+    l.formatted_length = position;
+}
+
+// Line number, and with a wide listing the file level and the line in the
+// file; a line from a macro expansion shows "/" and blanks instead.
+void append_line_number_fields(Assembler& as, std::string& out) {
+    const PassState& ps = as.pass();
+    bool expansion = as.driver.expanding_macro;
+    if (expansion) {
+        out += "    /";
+    } else {
+        append_number(out, ps.line_number, 5);
+    }
+    if (ps.lstwid > 0) {
+        if (expansion) {
+            out += "       ";
+        } else {
+            append_number(out, ps.file_level, 2);
+            append_number(out, ps.file_line_number, 5);
+        }
+    }
+}
+
+// The code bytes kept for this statement: all of them up to the buffer's size.
+int stored_byte_count(const Assembler& as) {
+    int count = as.location.line_byte_count;
+    if (count < 0) return 0;
+    return count < LINE_BYTES_LIMIT ? count : LINE_BYTES_LIMIT;
+}
+
+// The formatted field up to its end marker, never beyond what was appended.
+void append_formatted_text(const ListingState& l, std::string& out) {
+    int length = l.formatted_length < FORMATTED_LIMIT ? l.formatted_length : FORMATTED_LIMIT;
+    for (int i = 1; i <= length && l.formatted_line[i] != END_OF_LINE; ++i) {
+        out += static_cast<char>(l.formatted_line[i]);
+    }
+}
+
+// Bytes 5 and on, four per line, each line led by the location of its first byte.
+void list_continuation_lines(Assembler& as) {
+    const ListingState& l = as.listing;
+    int stored = stored_byte_count(as);
+    int indent = as.pass().lstwid > 0 ? 14 : 7;
+    std::string out;
+    for (int i = CODE_BYTES_ON_LINE + 1; i <= stored; ++i) {
+        if (i % 4 == 1) {
+            if (i > CODE_BYTES_ON_LINE + 1) {
+                list_write(as, out);
+                out.clear();
+                list_end_line(as);
+            }
+            append_repeat(out, ' ', indent);
+            write_hex_word(out, as.location.line_location + static_cast<std::uint32_t>(i - 1));
+            out += ' ';
+        }
+        write_hex_byte(out, l.line_bytes[i]);
+    }
+    list_write(as, out);
+    list_end_line(as);
+}
+
+}  // namespace
+
+void list_write(Assembler& as, std::string_view text) {
+    if (as.source.list_file.output) as.source.list_file.output->write(text);
+}
+
+void write_hex_byte(std::string& out, std::uint32_t b) {
+    out += hex_digits[(b & 0xFF) >> 4];
+    out += hex_digits[b & 0x0F];
+}
+
+void write_hex_word(std::string& out, std::uint32_t v) {
+    write_hex_byte(out, v >> 8);
+    write_hex_byte(out, v);
+}
+
+void write_line_text(std::string& out, const TextBuffer& buffer) {
+    for (std::size_t i = 1; i < buffer.size() && buffer[i] != END_OF_LINE; ++i) {
+        out += static_cast<char>(buffer[i]);
+    }
+}
+
+void list_new_page(Assembler& as) {
+    ListingState& l = as.listing;
+    if (as.pass().lstpag <= 0 || l.page_line <= HEADER_LINES || !l.listing_enabled || !l.list_this_line) return;
+    std::string out;
+    if (!l.list_to_console) out += '\f';
+    for (int i = 1; i <= TITLE_COLUMNS; ++i) out += static_cast<char>(l.title[i]);
+    out += "Page";
+    append_number(out, l.page_number, 4);
+    out += '\n';
+    for (int i = 1; i <= SUBTITLE_COLUMNS; ++i) out += static_cast<char>(l.subtitle[i]);
+    out += "\n\n";
+    list_write(as, out);
+    l.page_number = wrap16(l.page_number + 1);
+    l.page_line = HEADER_LINES;
+}
+
+void list_advance(Assembler& as, int n) {
+    ListingState& l = as.listing;
+    int length = l.page_length > 0 ? l.page_length : 1;
+    int line = l.page_line;
+    bool page_full = false;
+    for (int i = 0; i < n; ++i) {
+        line = (line + 1) % length;
+        if (line == 0) page_full = true;
+    }
+    l.page_line = wrap16(line);
+    if (!page_full) return;
+    l.page_line = HEADER_LINES + 1;
+    list_new_page(as);
+    if (n > 1) l.page_line = wrap16(l.page_line + n);
+}
+
+void list_end_line(Assembler& as) {
+    list_write(as, "\n");
+    list_advance(as, 1);
+}
+
+void list_line(Assembler& as) {
+    const DriverState& d = as.driver;
+    const ListingState& l = as.listing;
+    if (d.pass_index != 1 || !l.listing_enabled || !l.list_this_line) return;
+    const PassState& ps = as.pass();
+    std::string out;
+    append_line_number_fields(as, out);
+    out += "  ";
+    if (!d.assembling || d.hide_location) {
+        out += "    ";
+    } else {
+        write_hex_word(out, as.location.line_location);
+    }
+    out += ' ';
+    int shown = stored_byte_count(as);
+    if (shown > CODE_BYTES_ON_LINE) shown = CODE_BYTES_ON_LINE;
+    for (int i = 1; i <= CODE_FIELD_PAIRS; ++i) {
+        if (i <= shown) write_hex_byte(out, l.line_bytes[i]);
+        else out += "  ";
+    }
+    if (ps.lstfor > 0 && !d.hide_location) {
+        append_formatted_text(l, out);
+    } else {
+        write_line_text(out, as.source.source_line);
+    }
+    list_write(as, out);
+    list_end_line(as);
+    if (as.location.line_byte_count > CODE_BYTES_ON_LINE && ps.lstcod > 0) list_continuation_lines(as);
+}
+
+void format_tab(Assembler& as, int n) {
+    if (as.driver.pass_index != 1) return;
+    ListingState& l = as.listing;
+    if (as.token.token_text[1] == END_OF_LINE) {
+        format_append(l, END_OF_LINE);
+        return;
+    }
+    int column = n == 1 ? l.tab_opcode : n == 2 ? l.tab_operand : l.tab_comment;
+    if (l.formatted_length + 1 > column) {
+        format_append(l, ' ');
+        return;
+    }
+    while (l.formatted_length < column) format_append(l, ' ');
+}
+
+void format_copy_token(Assembler& as) {
+    if (as.driver.pass_index != 1) return;
+    const TokenState& t = as.token;
+    int length = t.token_length < TEXT_BUFFER_SIZE ? t.token_length : TEXT_BUFFER_SIZE - 1;
+    for (int i = 1; i <= length; ++i) format_append(as.listing, t.token_text[i]);
+}
+
+void format_copy_operand(Assembler& as) {
+    if (as.driver.pass_index != 1) return;
+    const SourceState& s = as.source;
+    int first = as.driver.operand_start < 1 ? 1 : as.driver.operand_start;
+    int last = as.token.line_position - as.token.token_length - 1;
+    if (last > s.line_length) last = s.line_length;
+    if (last > MAX_LINE_LENGTH) last = MAX_LINE_LENGTH;
+    while (last >= first && is_blank_char(s.source_line[last])) --last;
+    for (int i = first; i <= last; ++i) format_append(as.listing, s.source_line[i]);
+}
+
+void format_copy_rest(Assembler& as) {
+    if (as.driver.pass_index != 1) return;
+    const SourceState& s = as.source;
+    int first = as.token.line_position < 1 ? 1 : as.token.line_position;
+    int last = s.line_length <= MAX_LINE_LENGTH ? s.line_length : MAX_LINE_LENGTH;
+    for (int i = first; i <= last; ++i) format_append(as.listing, s.source_line[i]);
+    format_append(as.listing, END_OF_LINE);
+}
+
 }  // namespace tms7

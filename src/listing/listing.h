@@ -1,18 +1,25 @@
 // The listing: page machinery, listing lines with locations and code bytes,
-// the formatted source field and the listing-control directives.
+// the formatted source field, the listing-control directives, cross
+// references with the symbol table, the front page and the summaries.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "scanner/token.h"
 
 namespace tms7 {
 
 struct Assembler;
+struct SymbolEntry;
 
 inline constexpr int LINE_BYTES_LIMIT = 160;
+
+// The two sign-on lines, shown on the console at start and on the front page.
+inline constexpr std::string_view SIGN_ON_BANNER = "    Vantrexonics 7000 Assembler V1.80/MD2";
+inline constexpr std::string_view SIGN_ON_NOTICE = "    Copyright (c) tms7asm developers";
 
 struct ListingState {
     bool listing_enabled = false;
@@ -44,6 +51,8 @@ void format_copy_rest(Assembler& as);
 void list_write(Assembler& as, std::string_view text);
 void write_hex_byte(std::string& out, std::uint32_t b);
 void write_hex_word(std::string& out, std::uint32_t v);
+// Appends the characters of a line buffer from position 1 up to its end marker.
+void write_line_text(std::string& out, const TextBuffer& buffer);
 
 // Listing-control directives (LSTCOD ... LOCSYM, TITL ..., PAGE, PAGSIZ, LSTXRF).
 void listing_counter_directive(Assembler& as);
@@ -55,9 +64,13 @@ void lstxrf_directive(Assembler& as);
 // Cross references and the symbol table listing.
 void record_reference(Assembler& as, int slot);
 void list_symbol_table(Assembler& as);
+// Appends the symbol's name, read from the name pool.
+void write_symbol_name(std::string& out, const Assembler& as, const SymbolEntry& symbol);
 
 // Front page and summaries.
 void list_front_page(Assembler& as);
 void list_summary(Assembler& as, bool final);
+// Appends v in decimal, blank-filled on the right to 8 characters.
+void write_decimal_8(std::string& out, std::uint32_t v);
 
 }  // namespace tms7

@@ -1,0 +1,192 @@
+// Cross references and the symbol table listing: the lines that use each
+// symbol, recorded in pass 2, and the table of a module's symbols sorted by
+// name in five sections.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler.h"
+#include "listing/listing.h"
+#include "listing/listing_text.h"
+#include "symbols/symbols.h"
+
+namespace tms7 {
+
+using listing_text::append_number;
+using listing_text::append_repeat;
+using listing_text::append_right;
+
+namespace {
+
+constexpr int REFERENCES_PER_LINE = 7;
+constexpr int LONG_NAME = 9;
+
+struct Section {
+    std::string_view title;
+    std::string_view underline;
+    bool (*belongs)(const SymbolEntry&);
+};
+
+bool is_value_kind(const SymbolEntry& e) { return e.kind == absolute || e.kind == relocatable; }
+
+constexpr std::array<Section, 5> sections = {{
+    {"Segment Definitions", "===================", [](const SymbolEntry& e) { return e.kind == segment; }},
+    {"External Symbols", "================", [](const SymbolEntry& e) { return e.kind == external; }},
+    {"Public Symbols", "==============",
+     [](const SymbolEntry& e) { return is_value_kind(e) && (e.attributes & ATTR_PUBLIC) != 0; }},
+    {"Local Symbols", "=============",
+     [](const SymbolEntry& e) { return is_value_kind(e) && (e.attributes & (ATTR_PUBLIC | ATTR_MACRO)) == 0; }},
+    {"Macro Definitions", "=================",
+     [](const SymbolEntry& e) { return is_value_kind(e) && (e.attributes & ATTR_MACRO) != 0; }},
+}};
+
+// Names compare as unsigned bytes; a name that is a prefix of another sorts first.
+bool name_before(const Assembler& as, const SymbolEntry* a, const SymbolEntry* b) {
+    int common = a->name_length < b->name_length ? a->name_length : b->name_length;
+    for (int i = 0; i < common; ++i) {
+        std::uint8_t ca = pool_char(as, a->name_start + i);
+        std::uint8_t cb = pool_char(as, b->name_start + i);
+        if (ca != cb) return ca < cb;
+    }
+    return a->name_length < b->name_length;
+}
+
+// The table's entries sorted by name. The slots themselves are left as they
+// are, so the table stays a valid hash table for a following module.
+std::vector<const SymbolEntry*> sorted_symbols(const Assembler& as) {
+    std::vector<const SymbolEntry*> sorted;
+    for (const auto& slot : as.symbols.symbol_table) {
+        if (slot) sorted.push_back(slot.get());
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [&as](const SymbolEntry* a, const SymbolEntry* b) { return name_before(as, a, b); });
+    return sorted;
+}
+
+// The 8-column type field of a fixed symbol: kind, index, public, define and
+// segment-type letters, then blanks.
+void append_type_field(const SymbolEntry& e, std::string& out) {
+    static constexpr std::array<char, 4> kind_letters = {'A', 'R', 'X', 'S'};
+    out += "  ";
+    out += e.kind < kind_letters.size() ? kind_letters[e.kind] : '?';
+    int blanks = 5;
+    if (e.kind != absolute) {
+        write_hex_byte(out, e.attributes & ATTR_INDEX);
+        blanks = 3;
+    }
+    if (e.attributes & ATTR_PUBLIC) {
+        out += 'E';
+        blanks -= 1;
+    }
+    if (e.attributes & ATTR_DEFINE) {
+        out += '#';
+        blanks -= 1;
+    }
+    if (e.kind == segment) {
+        static constexpr std::array<char, 4> segment_letters = {'R', 'S', 'C', '?'};
+        out += segment_letters[(e.attributes & ATTR_SEGMENT_TYPE) >> 12];
+        blanks -= 1;
+    }
+    append_repeat(out, ' ', blanks);
+}
+
+// Columns 13 to 32 of an entry: value, type and defining line, by the
+// symbol's shape.
+void append_definition_fields(const SymbolEntry& e, std::string& out) {
+    if (e.attributes & ATTR_MACRO) {
+        append_number(out, e.line, 17);
+        out += "   ";
+    } else if ((e.attributes & ATTR_DEFINED) == 0) {
+        out += "????  U             ";
+    } else {
+        write_hex_word(out, e.value);
+        if (e.attributes & ATTR_FIXED) {
+            append_type_field(e, out);
+        } else {
+            out += "  V     ";
+        }
+        append_number(out, e.line, 5);
+        out += "   ";
+    }
+}
+
+void list_symbol_entry(Assembler& as, const SymbolEntry& e) {
+    std::string out = "  ";
+    write_symbol_name(out, as, e);
+    if (e.name_length >= LONG_NAME) {
+        out += '\n';
+        append_repeat(out, ' ', 12);
+    } else {
+        append_repeat(out, ' ', 10 - e.name_length);
+    }
+    append_definition_fields(e, out);
+    std::size_t count = e.references.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        append_number(out, e.references[i], 6);
+        if ((i + 1) % REFERENCES_PER_LINE == 0 && i + 1 < count) {
+            list_write(as, out);
+            list_end_line(as);
+            out.assign(32, ' ');
+        }
+    }
+    list_write(as, out);
+    list_end_line(as);
+    list_end_line(as);
+}
+
+void list_table_heading(Assembler& as) {
+    std::string out;
+    append_right(out, "Symbol and Cross Reference Table", 50);
+    out += '\n';
+    append_right(out, "================================", 50);
+    out += "\n\n  Symbol    Value";
+    append_right(out, "Type  Defline   Refline", 24);
+    out += '\n';
+    list_write(as, out);
+    list_advance(as, 4);
+}
+
+void list_section(Assembler& as, const Section& section, const std::vector<const SymbolEntry*>& sorted) {
+    list_end_line(as);
+    list_advance(as, 2);
+    std::string out;
+    append_repeat(out, ' ', 24);
+    out += section.title;
+    out += '\n';
+    append_repeat(out, ' ', 24);
+    out += section.underline;
+    out += '\n';
+    list_write(as, out);
+    list_end_line(as);
+    for (const SymbolEntry* e : sorted) {
+        bool shown = (e->attributes & ATTR_DEFINED) != 0 || !e->references.empty();
+        if (shown && section.belongs(*e)) list_symbol_entry(as, *e);
+    }
+}
+
+}  // namespace
+
+void write_symbol_name(std::string& out, const Assembler& as, const SymbolEntry& symbol) {
+    for (int i = 0; i < symbol.name_length; ++i) out += static_cast<char>(pool_char(as, symbol.name_start + i));
+}
+
+void record_reference(Assembler& as, int slot) {
+    const DriverState& d = as.driver;
+    if (!d.assembling || !as.listing.xref_enabled || d.pass_index != 1) return;
+    if (slot < 0 || slot >= SYMBOL_SLOTS || !as.symbols.symbol_table[slot]) return;
+    std::vector<std::int32_t>& references = as.symbols.symbol_table[slot]->references;
+    std::int32_t line = as.pass().line_number;
+    // Lines only grow within a pass, so a line already recorded is the last one.
+    if (references.empty() || references.back() != line) references.push_back(line);
+}
+
+void list_symbol_table(Assembler& as) {
+    list_new_page(as);
+    std::vector<const SymbolEntry*> sorted = sorted_symbols(as);
+    list_table_heading(as);
+    for (const Section& section : sections) list_section(as, section, sorted);
+}
+
+}  // namespace tms7
