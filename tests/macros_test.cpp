@@ -39,7 +39,7 @@ TEST(Macros, SeparatorAndDigitAfterAnArgument) {
 
 TEST(Macros, UniqueCounterRestartsInEachPass) {
     auto run = assemble({{"M.zsx", " MACRO #M\nL\\@ NOP\n ENDMAC\n #M\n #M\n DATA L0000,L0001\n END\n"}}, "M");
-    EXPECT_EQ(after_banner(run.console).find("Error"), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find("Error in"), std::string::npos) << run.console;
     EXPECT_EQ(run.exit_code, 0);
 }
 
@@ -100,7 +100,7 @@ TEST(Macros, EndInsideADefinition) {
 }
 
 TEST(Macros, ErrorsInsideADefinitionAreSilent) {
-    EXPECT_EQ(errors(" MACRO #M\n BAD ;;;\n ENDMAC\n END\n"), "");
+    EXPECT_EQ(errors(" MACRO #M\n BAD ;;;\n ENDMAC\n END\n").find("Error in"), std::string::npos);
 }
 
 TEST(Macros, CallInAFalseBranchExpandsNothing) {

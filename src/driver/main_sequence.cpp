@@ -15,9 +15,6 @@ namespace tms7 {
 
 namespace {
 
-constexpr const char* BANNER = "    Vantrexonics 7000 Assembler V1.80/MD2";
-constexpr const char* MAKER_NOTICE = "    Copyright (c) tms7asm developers";
-
 void read_date_time(Assembler& as) {
     DateTime now = as.platform.clock.now();
     as.driver.date_time = {now.seconds, now.minutes, now.hours, now.day, now.month, now.year};
@@ -57,7 +54,7 @@ void close_output(OpenFile& file) {
 int main_sequence(Assembler& as) {
     DriverState& d = as.driver;
     Console& console = as.platform.console;
-    console.write(std::string("\n") + BANNER + "\n" + MAKER_NOTICE + "\n\n");
+    console.write("\n" + std::string(SIGN_ON_BANNER) + "\n" + std::string(SIGN_ON_NOTICE) + "\n\n");
     setup_files(as);
     initialise_tables(as);
     read_date_time(as);
