@@ -504,12 +504,12 @@ TEST(Dispatch, StoresTheKeywordOpcode) {
 TEST(Numbering, CountersStopAtTheirLimit) {
     using namespace tms7;
     tms7::testing::LineFixture f(0);
-    f.as.driver.segment_counter = MAX_SEGMENTS;
-    f.as.driver.external_counter = MAX_EXTERNALS;
+    f.as.driver.segment_counter = MAX_MODULE_NUMBERS;
+    f.as.driver.external_counter = MAX_MODULE_NUMBERS;
     f.set_line("CODE");
     f.as.driver.statement_class = KC_RSEG;
     segment_directive(f.as);
-    EXPECT_EQ(f.as.driver.segment_counter, MAX_SEGMENTS);
+    EXPECT_EQ(f.as.driver.segment_counter, MAX_MODULE_NUMBERS);
     const SymbolEntry& seg = symbol_at(f.as, f.as.location.current_segment_symbol);
     EXPECT_EQ(seg.attributes, ATTR_DEFINED | ATTR_FIXED);
     EXPECT_EQ(f.as.location.current_segment_number, 0);
@@ -517,7 +517,7 @@ TEST(Numbering, CountersStopAtTheirLimit) {
     f.set_line("EXT1");
     f.as.driver.statement_class = KC_EXTERN;
     name_list_directive(f.as);
-    EXPECT_EQ(f.as.driver.external_counter, MAX_EXTERNALS);
+    EXPECT_EQ(f.as.driver.external_counter, MAX_MODULE_NUMBERS);
     f.set_line("EXT1");
     const SymbolEntry& ext = symbol_at(f.as, enter_symbol(f.as));
     EXPECT_EQ(ext.kind, external);

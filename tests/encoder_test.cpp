@@ -2,6 +2,8 @@
 // operand-format check, displacements and the range errors of operand fields.
 #include <gtest/gtest.h>
 
+#include "support/hex.h"
+
 #include <string>
 #include <vector>
 
@@ -37,16 +39,7 @@ const Op A{OM_A};
 const Op B{OM_B};
 const Op ST{OM_ST};
 
-std::string hex(const std::string& bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using tms7::testing::hex;
 
 // One statement set up the way the driver and the dispatcher leave it.
 struct Statement {

@@ -2,6 +2,8 @@
 // classes, pass gating, counting and the check word.
 #include <gtest/gtest.h>
 
+#include "support/hex.h"
+
 #include <string>
 #include <vector>
 
@@ -15,16 +17,7 @@
 namespace tms7 {
 namespace {
 
-std::string hex(const std::string& bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using tms7::testing::hex;
 
 // An assembler in pass 2 (pass_index 1) writing into an in-memory object file.
 struct WriterTest : ::testing::Test {

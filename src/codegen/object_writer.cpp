@@ -66,6 +66,22 @@ void check_range(Assembler& as, std::uint32_t value, const RangeLimits& limits) 
     if (v > limits.upper || v < limits.lower) report_error(as, 1, ERR_VALUE_RANGE);
 }
 
+// The record of a plain relocatable byte or word field: the range class
+// announcement when it changes, the range check, the tag (plus 4 for a
+// negative offset) and the number. The caller writes the code bytes.
+void begin_plain_relocation(Assembler& as, std::uint8_t& announced, std::uint32_t class_tag,
+                            const RangeLimits& limits, std::uint32_t group_tag, std::uint32_t value,
+                            std::uint8_t reloc, std::uint16_t number, int range_class) {
+    std::uint8_t c = announced_class(range_class);
+    if (c != announced) {
+        emit_object_byte(as, class_tag + c);
+        announced = c;
+    }
+    check_range(as, value, limits);
+    emit_object_byte(as, group_tag + plain_tag_offset(reloc) + (is_negative(value) ? NEGATIVE_OFFSET : 0));
+    emit_object_byte(as, number);
+}
+
 void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
                      std::uint16_t number, int range_class) {
     if (reloc == RK_ABSOLUTE) {
@@ -75,15 +91,8 @@ void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
         return;
     }
     if (is_plain_relocation(reloc)) {
-        std::uint8_t c = announced_class(range_class);
-        if (c != as.object.byte_range_class) {
-            emit_object_byte(as, TAG_BYTE_CLASS + c);
-            as.object.byte_range_class = c;
-        }
-        check_range(as, value, byte_value_limits[RELOCATABLE_LIMITS]);
-        std::uint32_t tag = 0x16u + plain_tag_offset(reloc) + (is_negative(value) ? NEGATIVE_OFFSET : 0);
-        emit_object_byte(as, tag);
-        emit_object_byte(as, number);
+        begin_plain_relocation(as, as.object.byte_range_class, TAG_BYTE_CLASS,
+                               byte_value_limits[RELOCATABLE_LIMITS], 0x16u, value, reloc, number, range_class);
         emit_code_byte(as, value);
         return;
     }
@@ -134,15 +143,8 @@ void emit_word_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
         return;
     }
     if (is_plain_relocation(reloc)) {
-        std::uint8_t c = announced_class(range_class);
-        if (c != as.object.word_range_class) {
-            emit_object_byte(as, TAG_WORD_CLASS + c);
-            as.object.word_range_class = c;
-        }
-        check_range(as, value, word_value_limits[RELOCATABLE_LIMITS]);
-        std::uint32_t tag = 0x20u + plain_tag_offset(reloc) + (is_negative(value) ? NEGATIVE_OFFSET : 0);
-        emit_object_byte(as, tag);
-        emit_object_byte(as, number);
+        begin_plain_relocation(as, as.object.word_range_class, TAG_WORD_CLASS,
+                               word_value_limits[RELOCATABLE_LIMITS], 0x20u, value, reloc, number, range_class);
         emit_code_word(as, value);
         return;
     }

@@ -17,6 +17,10 @@ void save_segment_counter(Assembler& as);
 // low..high; otherwise an error for pass 2 and `low`.
 int absolute_value_in_range(Assembler& as, int index, int low, int high);
 
+// The next segment or external number from `counter` (0..255); once all are
+// given out, an error in the current pass and number 0 (the counter stays).
+std::uint16_t next_module_number(Assembler& as, std::uint16_t& counter);
+
 // ASEG: back to the absolute segment.
 void aseg_directive(Assembler& as);
 // RSEG, STACK, COMMON: declare or re-enter a relocatable segment.

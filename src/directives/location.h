@@ -10,8 +10,7 @@
 namespace tms7 {
 
 // Segment and external numbers run from 0 to 255 within a module.
-inline constexpr std::uint16_t MAX_SEGMENTS = 256;
-inline constexpr std::uint16_t MAX_EXTERNALS = 256;
+inline constexpr std::uint16_t MAX_MODULE_NUMBERS = 256;
 
 struct LocationState {
     std::uint32_t location_counter = 0;

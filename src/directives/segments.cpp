@@ -32,16 +32,6 @@ bool first_entry_in_pass(Assembler& as, int slot) {
     return first;
 }
 
-// The next segment number of the module; 0 with an error once all are used.
-std::uint16_t next_segment_number(Assembler& as) {
-    DriverState& d = as.driver;
-    if (d.segment_counter >= MAX_SEGMENTS) {
-        report_error(as, d.pass_index, ERR_TOO_MANY_EXTERNALS);
-        return 0;
-    }
-    return d.segment_counter++;
-}
-
 int segment_type_of(std::uint8_t statement_class) {
     switch (statement_class) {
     case KC_STACK: return 1;
@@ -71,7 +61,7 @@ void declare_or_check_segment(Assembler& as, SymbolEntry& seg, std::uint16_t typ
     }
     seg.kind = segment;
     seg.line = as.pass().line_number;
-    seg.attributes = static_cast<std::uint16_t>(next_segment_number(as) | ATTR_DEFINED | ATTR_FIXED | type_bits);
+    seg.attributes = static_cast<std::uint16_t>(next_module_number(as, as.driver.segment_counter) | ATTR_DEFINED | ATTR_FIXED | type_bits);
 }
 
 // The definition record, written while pass 1 runs so that it precedes the
@@ -97,6 +87,14 @@ void save_segment_counter(Assembler& as) {
                as.symbols.symbol_table[static_cast<std::size_t>(loc.current_segment_symbol)]) {
         symbol_at(as, loc.current_segment_symbol).value = loc.location_counter;
     }
+}
+
+std::uint16_t next_module_number(Assembler& as, std::uint16_t& counter) {
+    if (counter >= MAX_MODULE_NUMBERS) {
+        report_error(as, as.driver.pass_index, ERR_TOO_MANY_EXTERNALS);
+        return 0;
+    }
+    return counter++;
 }
 
 int absolute_value_in_range(Assembler& as, int index, int low, int high) {

@@ -65,16 +65,6 @@ void write_type_list(Assembler& as, const TypeList& list) {
     for (int i = 0; i < list.count; ++i) emit_object_byte(as, list.numbers[static_cast<std::size_t>(i)]);
 }
 
-// The next external number of the module; 0 with an error once all are used.
-std::uint16_t next_external_number(Assembler& as) {
-    DriverState& d = as.driver;
-    if (d.external_counter >= MAX_EXTERNALS) {
-        report_error(as, d.pass_index, ERR_TOO_MANY_EXTERNALS);
-        return 0;
-    }
-    return d.external_counter++;
-}
-
 void declare_public(Assembler& as, int slot) {
     SymbolEntry& sym = symbol_at(as, slot);
     if (as.driver.pass_index == 0) {
@@ -106,7 +96,7 @@ void declare_external(Assembler& as, int slot) {
         if (sym.attributes & ATTR_DEFINED) report_error(as, 0, ERR_DUPLICATE_LABEL);
         sym.kind = external;
         sym.value = 0;
-        sym.attributes = static_cast<std::uint16_t>(next_external_number(as) | ATTR_DEFINED | ATTR_FIXED);
+        sym.attributes = static_cast<std::uint16_t>(next_module_number(as, as.driver.external_counter) | ATTR_DEFINED | ATTR_FIXED);
         sym.line = as.pass().line_number;
         return;
     }
