@@ -1,10 +1,34 @@
 // tms7asm: the TMS7000 macro cross-assembler.
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "driver/driver.h"
 #include "platform/host_platform.h"
 
+namespace {
+
+constexpr const char* USAGE =
+    "usage: tms7asm SOURCE[,LIST[,OBJECT[,OPTIONS]]]\n"
+    "       tms7asm                 (asks for each file)\n"
+    "\n"
+    "Fields are separated by commas or blanks. Default extensions: .zsx then .s12\n"
+    "for the source, .lst for the listing, .r12 for the object file. Without a list\n"
+    "file, errors go to the console only; the object file defaults to the source's\n"
+    "base name. CON names the console.\n"
+    "\n"
+    "Options: X cross reference, P=nn paged listing (10..150 lines), E errors only,\n"
+    "         F formatted listing, W wide listing, S local symbols in the object.\n"
+    "\n"
+    "Exit code 0 without errors, 2 when any error was reported.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     std::string tail;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) tail += ' ';
