@@ -208,6 +208,8 @@ void Expansion::run() {
             p += 1;
             continue;
         }
+        // Errors of a directive point at its backslash.
+        as.token.line_position = p;
         std::uint8_t d = ascii_upper(s.source_line[p + 1]);
         if (d == 'T' || d == 'F') {
             active = d == 'T' ? as.driver.assembling : !as.driver.assembling;
