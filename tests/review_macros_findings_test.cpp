@@ -44,6 +44,13 @@ TEST(ReviewMacroExpansion, ErrorCaretStandsUnderTheDirective) {
     }
 }
 
+// An unknown directive is reported even while directives are inactive.
+TEST(ReviewMacroExpansion, UnknownDirectiveWhileInactiveIsReported) {
+    std::string text = console_of(" MACRO #M\n NOP \\F\\Q\n ENDMAC\n #M\n END\n");
+    EXPECT_NE(text.find("Error in 4: Unknown \"\\\" directive in macro\n NOP \\Q\n     ^\n"), std::string::npos)
+        << text;
+}
+
 TEST(ReviewMacroArguments, Scanning) {
     struct Case {
         const char* arguments;
