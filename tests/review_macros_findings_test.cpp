@@ -51,6 +51,12 @@ TEST(ReviewMacroExpansion, UnknownDirectiveWhileInactiveIsReported) {
         << text;
 }
 
+// The index of \R and \S is 16-bit arithmetic: -32768 + -32768 is entry 0.
+TEST(ReviewMacroExpansion, StackIndexWrapsLikeAllStackArithmetic) {
+    EXPECT_EQ(expanded(" MACRO #M\n BAD\\L32768\\=\\R\n ENDMAC\n #M\n END\n"),
+              (std::vector<std::string>{" BAD-9990000"}));
+}
+
 TEST(ReviewMacroArguments, Scanning) {
     struct Case {
         const char* arguments;

@@ -142,7 +142,7 @@ std::string Expansion::stack_directive(std::uint8_t d) {
         return write_number(y);
     }
     case 'R': {
-        int i = s.top() + s.depth();
+        int i = wrap16(s.top() + s.depth());
         if (i < 0 || i >= MACRO_STACK_SIZE) {
             report_error(as, 0, ERR_MACRO_PARAM_RANGE);
             return write_number(s.top());
@@ -153,7 +153,7 @@ std::string Expansion::stack_directive(std::uint8_t d) {
     case 'S': {
         std::int16_t x = s.top();
         s.pop();
-        int i = s.top() + s.depth();
+        int i = wrap16(s.top() + s.depth());
         if (i < 0 || i >= MACRO_STACK_SIZE) {
             report_error(as, 0, ERR_MACRO_PARAM_RANGE);
             return write_number(x);
