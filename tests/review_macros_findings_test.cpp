@@ -98,4 +98,12 @@ TEST(ReviewMacroDefinition, EndmacAcrossABlockBoundary) {
               (std::vector<std::string>{first, second, " BAD3"}));
 }
 
+// When the string form does not apply, the scanner goes back to the first
+// string, but the token length is that of the last token scanned.
+TEST(ReviewConditional, StringFormRestoresOnlyTheScannerPosition) {
+    std::string text = console_of(" IF 'ABCDE'='X'+1\n ENDIF\n END\n");
+    EXPECT_NE(text.find("Error in 1: Invalid string constant\n IF 'ABCDE'='X'+1\n          ^\n"), std::string::npos)
+        << text;
+}
+
 }  // namespace
