@@ -14,29 +14,37 @@ namespace tms7 {
 namespace {
 
 // The string form: 'a' = 'b', 'a' .EQ. 'b', 'a' <> 'b' or 'a' .NE. 'b' ending the
-// operand field. Returns false (with the scanner state restored) when the field
-// is not of that form; otherwise sets `skip`.
+// operand field. Returns false when the field is not of that form; the scanner
+// then goes back to just after the first string (its position and string value;
+// the token text and length stay those of the last token scanned). Otherwise
+// sets `skip`.
 bool compare_strings(Assembler& as, bool& skip) {
     TokenState& t = as.token;
     if (t.token_class != TK_STRING) return false;
-    TokenState saved = t;
+    const std::uint8_t saved_char = t.current_char;
+    const int saved_position = t.line_position;
+    const TextBuffer first = t.string_value;
+    const int first_length = t.string_length;
     next_token(as);
     if (t.token_class == TK_EQUALS || t.token_class == TK_EQ || t.token_class == TK_NE) {
         bool not_equal = t.token_class == TK_NE;
         next_token(as);
         if (t.token_class == TK_STRING) {
-            TokenState second = t;
+            const TextBuffer second = t.string_value;
+            const int second_length = t.string_length;
             next_token(as);
             if (t.token_class == TK_BLANK || t.token_class == TK_EOL) {
-                bool equal = saved.string_length == second.string_length &&
-                             std::equal(&saved.string_value[1], &saved.string_value[1] + saved.string_length,
-                                        &second.string_value[1]);
+                bool equal = first_length == second_length &&
+                             std::equal(&first[1], &first[1] + first_length, &second[1]);
                 skip = not_equal ? equal : !equal;
                 return true;
             }
         }
     }
-    t = saved;
+    t.current_char = saved_char;
+    t.line_position = saved_position;
+    t.string_value = first;
+    t.string_length = first_length;
     t.token_class = TK_STRING;
     return false;
 }

@@ -1,6 +1,7 @@
 // Expansion of a macro body line: backslash directives insert arguments and
 // run a small stack language whose results are inserted as 4-character numbers.
 #include <string>
+#include <string_view>
 
 #include "assembler.h"
 #include "listing/diagnostics.h"
@@ -28,6 +29,11 @@ std::string write_number(std::int16_t v) {
     }
     return std::string(text, 4);
 }
+
+// The characters that may follow a backslash (letters in upper case).
+constexpr std::string_view directive_chars = "0123456789Z\\TFL\"?@.<$=UOARS+-*/IDN%";
+
+bool is_directive(std::uint8_t d) { return directive_chars.find(static_cast<char>(d)) != std::string_view::npos; }
 
 std::int16_t wrap16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
 
@@ -106,7 +112,7 @@ struct Expansion {
     }
 
     std::string stack_directive(std::uint8_t d);
-    bool run_directive(int p, std::uint8_t d, int& length, std::string& replacement);
+    void run_directive(int p, std::uint8_t d, int& length, std::string& replacement);
     void run();
 };
 
@@ -136,7 +142,7 @@ std::string Expansion::stack_directive(std::uint8_t d) {
         return write_number(y);
     }
     case 'R': {
-        int i = s.top() + s.depth();
+        int i = wrap16(s.top() + s.depth());
         if (i < 0 || i >= MACRO_STACK_SIZE) {
             report_error(as, 0, ERR_MACRO_PARAM_RANGE);
             return write_number(s.top());
@@ -147,7 +153,7 @@ std::string Expansion::stack_directive(std::uint8_t d) {
     case 'S': {
         std::int16_t x = s.top();
         s.pop();
-        int i = s.top() + s.depth();
+        int i = wrap16(s.top() + s.depth());
         if (i < 0 || i >= MACRO_STACK_SIZE) {
             report_error(as, 0, ERR_MACRO_PARAM_RANGE);
             return write_number(x);
@@ -181,22 +187,22 @@ std::string Expansion::stack_directive(std::uint8_t d) {
     }
 }
 
-// Runs the directive `d` at position p; false for an unknown directive.
-bool Expansion::run_directive(int p, std::uint8_t d, int& length, std::string& replacement) {
+// Runs the directive `d` (one of directive_chars) at position p.
+void Expansion::run_directive(int p, std::uint8_t d, int& length, std::string& replacement) {
     length = 2;
-    if (d >= '0' && d <= '9') { replacement = argument(d - '0'); return true; }
+    if (d >= '0' && d <= '9') { replacement = argument(d - '0'); return; }
     switch (d) {
-    case 'Z': return true;
-    case '\\': replacement = "\\"; return true;
-    case 'L': length = literal(p); return true;
-    case '"': replacement = substring(); return true;
+    case 'Z': return;
+    case '\\': replacement = "\\"; return;
+    case 'L': length = literal(p); return;
+    case '"': replacement = substring(); return;
     case '?': case '@': case '.': case '<': case '$': case '=': case 'U': case 'O': case 'A':
     case 'R': case 'S': case '+': case '-': case '*': case '/': case 'I': case 'D': case 'N':
     case '%':
         replacement = stack_directive(d);
-        return true;
+        return;
     default:
-        return false;
+        return;
     }
 }
 
@@ -208,7 +214,14 @@ void Expansion::run() {
             p += 1;
             continue;
         }
+        // Errors of a directive point at its backslash.
+        as.token.line_position = p;
         std::uint8_t d = ascii_upper(s.source_line[p + 1]);
+        if (!is_directive(d)) {
+            report_error(as, 0, ERR_UNKNOWN_MACRO_DIRECTIVE);
+            p += 1;
+            continue;
+        }
         if (d == 'T' || d == 'F') {
             active = d == 'T' ? as.driver.assembling : !as.driver.assembling;
             d = 'Z';  // replaced by nothing
@@ -218,11 +231,7 @@ void Expansion::run() {
         }
         int length = 2;
         std::string replacement;
-        if (!run_directive(p, d, length, replacement)) {
-            report_error(as, 0, ERR_UNKNOWN_MACRO_DIRECTIVE);
-            p += 1;
-            continue;
-        }
+        run_directive(p, d, length, replacement);
         int new_length = s.line_length - length + static_cast<int>(replacement.size());
         if (new_length > MAX_LINE_LENGTH) {
             report_error(as, 0, ERR_LINE_TOO_LONG);
