@@ -125,3 +125,20 @@ TEST(Macros, RunawayRecursionEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of one expansion share the call's line number; a symbol defined on an
+// earlier line of the same expansion is still a backward reference.
+TEST(Macros, EquInsideAnExpansionRefersBackWithoutDuplicate) {
+    auto run = assemble({{"M.zsx", " MACRO #M\nXX\\@ EQU 1\nYY\\. EQU XX\\.+1\n ENDMAC\nL #M\n #M\n END\n"}}, "M");
+    EXPECT_EQ(run.console.find("Error in"), std::string::npos) << run.console;
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(Macros, ForwardReferenceInsideAnExpansionStillFindsADuplicate) {
+    auto run = assemble({{"M.zsx", "X EQU 1\n MACRO #M\nX EQU Z\n ENDMAC\n #M\nZ EQU 2\n END\n"}}, "M");
+    EXPECT_NE(run.console.find("Error in 5: Duplicate label"), std::string::npos) << run.console;
+}
+
+}  // namespace

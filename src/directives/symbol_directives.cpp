@@ -98,8 +98,10 @@ void declare_external(Assembler& as, int slot) {
         sym.value = 0;
         sym.attributes = static_cast<std::uint16_t>(next_module_number(as, as.driver.external_counter) | ATTR_DEFINED | ATTR_FIXED);
         sym.line = as.pass().line_number;
+        sym.defined_serial = as.driver.statement_serial;
         return;
     }
+    sym.defined_serial = as.driver.statement_serial;
     if (sym.attributes & ATTR_PUBLIC) report_error(as, 1, ERR_MULTIPLE_DECL);
     emit_object_byte(as, 5);
     emit_object_byte(as, sym.attributes & ATTR_INDEX);

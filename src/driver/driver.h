@@ -47,6 +47,10 @@ struct DriverState {
     std::uint16_t external_counter = 0;
     std::int16_t macro_unique_counter = 0;
     std::int16_t macro_stack_depth = 0;
+    // Every statement line of the run, macro expansion lines included, gets the
+    // next serial number; pass_start_serial is the first of the running pass.
+    std::uint64_t statement_serial = 0;
+    std::uint64_t pass_start_serial = 0;
     std::int32_t module_error_count = 0;
     std::int32_t total_error_count = 0;
     std::int32_t module_count = 0;

@@ -28,6 +28,7 @@ void start_pass(Assembler& as) {
     d.module_ended = false;
     d.source_ended = false;
     d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
+    d.pass_start_serial = d.statement_serial + 1;
     as.pass().code_byte_count = 0;
     loc.absolute_location_counter = 0;
     loc.location_counter = 0;
@@ -56,6 +57,7 @@ void start_line_state(Assembler& as) {
     d.report_value_errors = d.pass_index == 1;
     loc.label_flags = loc.current_segment_number;
     d.line_error_reported = false;
+    d.statement_serial += 1;
 }
 
 // The label in column 1: found or entered, with the kind and attributes it
@@ -204,6 +206,7 @@ void define_line_label(Assembler& as) {
     }
     label.value = loc.line_location;
     label.line = as.pass().line_number;
+    label.defined_serial = d.statement_serial;
     std::uint16_t attributes = loc.label_flags;
     if (d.label_redefinable) attributes &= static_cast<std::uint16_t>(~ATTR_FIXED);
     else attributes |= ATTR_FIXED;

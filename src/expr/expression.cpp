@@ -229,6 +229,13 @@ struct ExpressionParse {
     void run();
 };
 
+// A symbol defined on the current line number counts as a backward reference
+// only when an earlier statement of this pass defined it: lines of one macro
+// expansion share the call's line number.
+bool defined_earlier_in_pass(const Assembler& as, const SymbolEntry& s) {
+    return s.defined_serial >= as.driver.pass_start_serial && s.defined_serial < as.driver.statement_serial;
+}
+
 void ExpressionParse::push_symbol() {
     int slot = enter_symbol(as);
     record_reference(as, slot);
@@ -247,7 +254,9 @@ void ExpressionParse::push_symbol() {
     } else {
         push_value(as, s.value, s.kind, static_cast<std::uint16_t>(s.attributes & 0x80FFu));
     }
-    if (s.line == 0 || s.line >= line) all_resolved = false;
+    if (s.line == 0 || s.line > line || (s.line == line && !defined_earlier_in_pass(as, s))) {
+        all_resolved = false;
+    }
 }
 
 // A string operand: its characters as base-256 digits, so only the last four

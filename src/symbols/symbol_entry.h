@@ -23,6 +23,10 @@ struct SymbolEntry {
     int name_start = 0;                 // index into the name pool
     std::vector<std::int32_t> references;  // lines that use the symbol, ascending
     std::int32_t line = 0;              // line of definition or declaration
+    // The statement that last defined the symbol (see DriverState::statement_serial):
+    // tells definitions on earlier lines of one macro expansion, which share a
+    // line number, from forward references.
+    std::uint64_t defined_serial = 0;
     std::uint8_t kind = absolute;
     std::uint16_t attributes = 0;
     std::uint32_t value = 0;
