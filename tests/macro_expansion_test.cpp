@@ -28,7 +28,7 @@ std::vector<std::string> expanded(const std::string& source) {
 
 // An error found while a body line is expanded points at the backslash of
 // the directive, in the line as expanded so far.
-TEST(ReviewMacroExpansion, ErrorCaretStandsUnderTheDirective) {
+TEST(MacroExpansion, ErrorCaretStandsUnderTheDirective) {
     struct Case {
         const char* body;
         const char* diagnostic;
@@ -45,19 +45,19 @@ TEST(ReviewMacroExpansion, ErrorCaretStandsUnderTheDirective) {
 }
 
 // An unknown directive is reported even while directives are inactive.
-TEST(ReviewMacroExpansion, UnknownDirectiveWhileInactiveIsReported) {
+TEST(MacroExpansion, UnknownDirectiveWhileInactiveIsReported) {
     std::string text = console_of(" MACRO #M\n NOP \\F\\Q\n ENDMAC\n #M\n END\n");
     EXPECT_NE(text.find("Error in 4: Unknown \"\\\" directive in macro\n NOP \\Q\n     ^\n"), std::string::npos)
         << text;
 }
 
 // The index of \R and \S is 16-bit arithmetic: -32768 + -32768 is entry 0.
-TEST(ReviewMacroExpansion, StackIndexWrapsLikeAllStackArithmetic) {
+TEST(MacroExpansion, StackIndexWrapsLikeAllStackArithmetic) {
     EXPECT_EQ(expanded(" MACRO #M\n BAD\\L32768\\=\\R\n ENDMAC\n #M\n END\n"),
               (std::vector<std::string>{" BAD-9990000"}));
 }
 
-TEST(ReviewMacroArguments, Scanning) {
+TEST(MacroArguments, Scanning) {
     struct Case {
         const char* arguments;
         const char* expansion;
@@ -81,7 +81,7 @@ TEST(ReviewMacroArguments, Scanning) {
 }
 
 // MACRO inside a definition ends it (and is no part of it); it starts nothing.
-TEST(ReviewMacroDefinition, MacroInsideADefinition) {
+TEST(MacroDefinition, MacroInsideADefinition) {
     std::string text = console_of(" MACRO #A\n BADA\n MACRO #B\n BADX\n ENDMAC\n #A\n #B\n END\n");
     EXPECT_NE(text.find("Error in 3: Unmatched MACRO or ENDMAC"), std::string::npos) << text;
     EXPECT_NE(text.find("Error in 4: Invalid instruction\n BADX"), std::string::npos) << text;
@@ -91,7 +91,7 @@ TEST(ReviewMacroDefinition, MacroInsideADefinition) {
 }
 
 // An ENDMAC line stored across the end of a store block is taken back whole.
-TEST(ReviewMacroDefinition, EndmacAcrossABlockBoundary) {
+TEST(MacroDefinition, EndmacAcrossABlockBoundary) {
     std::string first = " BAD1 " + std::string(248, 'x');   // 254 characters, 255 stored
     std::string second = " BAD2 " + std::string(246, 'y');  // 252 characters, 253 stored
     EXPECT_EQ(expanded(" MACRO #M\n" + first + "\n" + second + "\n ENDMAC\n MACRO #N\n BAD3\n ENDMAC\n #M\n #N\n END\n"),
@@ -100,7 +100,7 @@ TEST(ReviewMacroDefinition, EndmacAcrossABlockBoundary) {
 
 // When the string form does not apply, the scanner goes back to the first
 // string, but the token length is that of the last token scanned.
-TEST(ReviewConditional, StringFormRestoresOnlyTheScannerPosition) {
+TEST(Conditional, StringFormRestoresOnlyTheScannerPosition) {
     std::string text = console_of(" IF 'ABCDE'='X'+1\n ENDIF\n END\n");
     EXPECT_NE(text.find("Error in 1: Invalid string constant\n IF 'ABCDE'='X'+1\n          ^\n"), std::string::npos)
         << text;

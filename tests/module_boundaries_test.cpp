@@ -32,13 +32,13 @@ ModuleRun run_lines(const std::vector<std::string>& source) {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(ReviewModules, ListingControlsMayPrecedeName) {
+TEST(ModuleBoundaries, ListingControlsMayPrecedeName) {
     ModuleRun run = run_lines({" TITL 'T'", " LSTCOD +", " STITL 'S'", " NAME FIRST", " BYTE 1", " END"});
     EXPECT_TRUE(run.errors.empty());
     EXPECT_TRUE(has(run.dump, "NAME-HEADER  type=0 date=31/12/26 name=\"FIRST\"")) << run.dump;
 }
 
-TEST(ReviewModules, EndmodInAFalseBranchDoesNotEndTheModule) {
+TEST(ModuleBoundaries, EndmodInAFalseBranchDoesNotEndTheModule) {
     ModuleRun run = run_lines({" IF 0", " ENDMOD", " ENDIF", " BYTE 1", " END"});
     EXPECT_TRUE(run.errors.empty());
     EXPECT_TRUE(has(run.dump, "OK: 1 module(s)")) << run.dump;
@@ -48,7 +48,7 @@ TEST(ReviewModules, EndmodInAFalseBranchDoesNotEndTheModule) {
 // END in a false block is forced through: the error shows in both passes,
 // assembly is on again, so the start address counts; the segment counter was
 // not saved because assembly was off when END began.
-TEST(ReviewModules, EndInAFalseBranchStillTakesItsStartAddress) {
+TEST(ModuleBoundaries, EndInAFalseBranchStillTakesItsStartAddress) {
     ModuleRun run = run_lines({" RSEG CODE", "S BYTE 1", " IF 0", " END S"});
     const std::string nesting = "Error in 4: Bad ELSE or ENDIF nesting";
     EXPECT_EQ(run.errors, (std::vector<std::string>{nesting, nesting}));
@@ -60,7 +60,7 @@ TEST(ReviewModules, EndInAFalseBranchStillTakesItsStartAddress) {
 
 // A DEFINE of a relocatable value leaves an ordinary absolute symbol, which
 // the next module no longer knows; external numbers start again at 0.
-TEST(ReviewModules, FailedDefineDoesNotSurviveAndExternalsRenumber) {
+TEST(ModuleBoundaries, FailedDefineDoesNotSurviveAndExternalsRenumber) {
     ModuleRun run = run_lines({" NAME FIRST", " RSEG CODE", " EXTERN EA,EB", "K DEFINE $", " ENDMOD",
                                " NAME SECOND", " EXTERN EC", " LONG EC,K", " END"});
     EXPECT_EQ(run.errors, (std::vector<std::string>{"Error in 4: Expression is not absolute",

@@ -31,7 +31,7 @@ const char* const kLabels =
 // Fixed local labels get a record after their line's code: absolute ones with
 // tag 8, relocatable ones with tag 9 and their segment; public labels and SET
 // symbols get none.
-TEST(ReviewDriverRun, OptionSWritesFixedLocalLabels) {
+TEST(DriverRun, OptionSWritesFixedLocalLabels) {
     auto run = assemble({{"PROG.zsx", kLabels}}, "PROG,PROG,PROG,S");
     EXPECT_EQ(run.exit_code, 0) << run.console;
     std::string text = dump(run.file("PROG.r12"));
@@ -47,14 +47,14 @@ TEST(ReviewDriverRun, OptionSWritesFixedLocalLabels) {
     EXPECT_EQ(text.find("name=\"VAR\""), std::string::npos) << text;
 }
 
-TEST(ReviewDriverRun, WithoutOptionSNoLocalLabels) {
+TEST(DriverRun, WithoutOptionSNoLocalLabels) {
     auto run = assemble({{"PROG.zsx", kLabels}}, "PROG,PROG,PROG");
     EXPECT_EQ(dump(run.file("PROG.r12")).find("LOCAL"), std::string::npos);
 }
 
 // An include line in a false branch is listed but not followed, so a missing
 // file is no error; the same line in a true branch is.
-TEST(ReviewDriverRun, IncludeInFalseBranchIsListedNotFollowed) {
+TEST(DriverRun, IncludeInFalseBranchIsListedNotFollowed) {
     auto off = assemble({{"PROG.zsx", " IF 0\n$nosuch\n ENDIF\n NOP\n END\n"}}, "PROG,PROG,PROG");
     EXPECT_EQ(off.exit_code, 0) << off.console;
     EXPECT_NE(off.file("PROG.lst").find("$nosuch\n"), std::string::npos) << off.file("PROG.lst");
