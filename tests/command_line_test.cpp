@@ -154,3 +154,16 @@ TEST(ConsoleFiles, SourceTypedOnTheConsoleIsReadOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Prompts, ListingOverTheSourceIsRefused) {
+    auto run = assemble({{"PROG.zsx", kSource}}, "PROG,PROG.zsx", "PROG\n\n\n");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.console.find("Could not open \"prog.zsx\"   code: 16\nList file [.lst]="), std::string::npos)
+        << run.console;
+    EXPECT_EQ(run.file("PROG.zsx"), kSource);
+    EXPECT_TRUE(run.files.count("PROG.lst"));
+}
+
+}  // namespace

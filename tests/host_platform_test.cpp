@@ -334,3 +334,16 @@ TEST_F(SourceDateEpoch, InvalidOrUnsetGivesLocalTime) {
 }
 
 }  // namespace
+
+TEST_F(HostFiles, OutputOverAFileInUseIsRefused) {
+    make_file("prog.zsx", std::string(" NOP\n"));
+    int error = 0;
+    ASSERT_TRUE(files_.open_input(path("PROG.ZSX"), error));
+    EXPECT_FALSE(files_.create_output(path("prog.zsx"), error));
+    EXPECT_EQ(error, EBUSY);
+    auto listing = files_.create_output(path("prog.lst"), error);
+    ASSERT_TRUE(listing);
+    EXPECT_FALSE(files_.create_output(path("prog.lst"), error));
+    EXPECT_EQ(error, EBUSY);
+    EXPECT_EQ(file_content("prog.zsx"), " NOP\n");
+}

@@ -110,6 +110,10 @@ std::unique_ptr<TextInput> HostFileSystem::open_input(const std::string& name, i
     }
     std::string content;
     error = read_all(descriptor, content);
+    struct stat info {};
+    if (error == 0 && ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        files_in_use_.insert({info.st_dev, info.st_ino});
+    }
     ::close(descriptor);
     if (error != 0) return nullptr;
     return std::make_unique<BufferInput>(std::move(content));
@@ -119,11 +123,19 @@ std::unique_ptr<Output> HostFileSystem::create_output(const std::string& name, i
     std::string path = host_path(name);
     std::string target;
     if (!resolve_path(path, true, target)) target = path;  // let open report the missing directory
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        files_in_use_.count({existing.st_dev, existing.st_ino}) != 0) {
+        error = EBUSY;
+        return nullptr;
+    }
     int descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         error = errno;
         return nullptr;
     }
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) files_in_use_.insert({info.st_dev, info.st_ino});
     error = 0;
     return std::make_unique<HostOutput>(descriptor);
 }

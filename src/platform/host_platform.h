@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -26,7 +28,12 @@ public:
     std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
     // Creates or truncates the file under the name as typed; only the
     // directories leading to it are matched as DOS would.
+    // An existing regular file that this run reads or writes already is
+    // refused with EBUSY, so that a listing never overwrites its own source.
     std::unique_ptr<Output> create_output(const std::string& name, int& error) override;
+
+private:
+    std::set<std::pair<std::uint64_t, std::uint64_t>> files_in_use_;  // device, inode
 };
 
 class HostClock : public Clock {

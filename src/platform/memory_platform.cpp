@@ -71,6 +71,7 @@ std::unique_ptr<TextInput> MemoryPlatform::open_input(const std::string& name, i
         error = ENOENT;
         return nullptr;
     }
+    files_in_use_.insert(found->first);
     return std::make_unique<BufferInput>(found->second);
 }
 
@@ -81,6 +82,11 @@ std::unique_ptr<Output> MemoryPlatform::create_output(const std::string& name, i
         error = failure->second;
         return nullptr;
     }
+    if (files_in_use_.count(name) != 0) {
+        error = EBUSY;
+        return nullptr;
+    }
+    files_in_use_.insert(name);
     std::string& target = files[name];
     target.clear();
     return std::make_unique<MemoryOutput>(target, write_limit);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/platform.h"
@@ -34,6 +35,7 @@ public:
 
 private:
     std::size_t input_position_ = 0;
+    std::set<std::string> files_in_use_;  // opened or created by this run
 };
 
 }  // namespace tms7
