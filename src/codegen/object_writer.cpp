@@ -251,6 +251,18 @@ void emit_location_record(Assembler& as) {
     emit_object_long(as, loc.location_counter);
 }
 
+void emit_symbol_address(Assembler& as, std::uint8_t absolute_tag, const SymbolEntry& symbol,
+                         std::uint32_t value) {
+    if (symbol.kind == absolute) {
+        emit_object_byte(as, absolute_tag);
+        emit_object_word(as, 0);
+    } else {
+        emit_object_byte(as, absolute_tag + 1u);
+        emit_object_byte(as, symbol.attributes & ATTR_INDEX);
+    }
+    emit_object_long(as, value);
+}
+
 void write_module_header(Assembler& as, int kind, int module_type) {
     DriverState& d = as.driver;
     // The header must precede the module's code, so it is written in pass 1.

@@ -28,6 +28,11 @@ void emit_object_word(Assembler& as, std::uint32_t w);
 void emit_object_long(Assembler& as, std::uint32_t x);
 void emit_object_name(Assembler& as, const SymbolEntry& symbol);
 void emit_location_record(Assembler& as);
+// The start of a public or local-symbol record: `absolute_tag` and 0x0000 for
+// an absolute symbol, `absolute_tag` + 1 and the segment number otherwise,
+// then the 32-bit value.
+void emit_symbol_address(Assembler& as, std::uint8_t absolute_tag, const SymbolEntry& symbol,
+                         std::uint32_t value);
 void write_module_header(Assembler& as, int kind, int module_type);
 void ensure_module_started(Assembler& as);
 void emit_value(Assembler& as, int size, std::uint32_t value, std::uint8_t reloc,

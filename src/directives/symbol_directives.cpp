@@ -80,14 +80,7 @@ void declare_public(Assembler& as, int slot) {
         report_error(as, 1, ERR_MULTIPLE_DECL);
     }
     sym.attributes |= ATTR_PUBLIC;
-    if (sym.kind == absolute) {
-        emit_object_byte(as, 6);
-        emit_object_word(as, 0);
-    } else {
-        emit_object_byte(as, 7);
-        emit_object_byte(as, sym.attributes & ATTR_INDEX);
-    }
-    emit_object_long(as, defined ? sym.value : 0);
+    emit_symbol_address(as, 6, sym, defined ? sym.value : 0);
 }
 
 void declare_external(Assembler& as, int slot) {

@@ -184,14 +184,7 @@ LineEnd process_line(Assembler& as) {
 }
 
 void write_local_symbol(Assembler& as, const SymbolEntry& label) {
-    if (label.kind == absolute) {
-        emit_object_byte(as, 8);
-        emit_object_word(as, 0);
-    } else {
-        emit_object_byte(as, 9);
-        emit_object_byte(as, label.attributes & ATTR_INDEX);
-    }
-    emit_object_long(as, as.location.line_location);
+    emit_symbol_address(as, 8, label, as.location.line_location);
     emit_object_name(as, label);
     emit_object_byte(as, 0);
 }
