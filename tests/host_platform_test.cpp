@@ -83,8 +83,8 @@ protected:
 std::string error_text(int error) { return "error " + std::to_string(error); }
 
 TEST_F(HostFiles, InputNamesMatchLikeDos) {
-    for (const char* name : {"sub/defs.zsx", "Lib/Macros.S12", "longfilename.zsx", "verylongdirectory/x.zsx",
-                             "short.zsx", "noext_longname"}) {
+    for (const char* name : {"sub/defs.zsx", "Lib/Macros.S12", "verylong.zsx", "VERYLONG/x.zsx",
+                             "short.zsx", "noext_lo"}) {
         make_file(name);
     }
     struct Case {
@@ -97,16 +97,16 @@ TEST_F(HostFiles, InputNamesMatchLikeDos) {
         {"sub\\defs.zsx", "sub/defs.zsx"},
         {"Sub\\Defs.Zsx", "sub/defs.zsx"},
         {"lib/macros.s12", "Lib/Macros.S12"},
-        {"LONGFILE.ZSX", "longfilename.zsx"},
-        {"longfile.zsx", "longfilename.zsx"},
-        {"LONGFILENAME.ZSX", "longfilename.zsx"},
-        {"VERYLONG\\X.ZSX", "verylongdirectory/x.zsx"},
+        {"VERYLONGNAME.ZSX", "verylong.zsx"},   // cut to 8.3 as DOS did
+        {"verylongname.zsxx", "verylong.zsx"},
+        {"VERYLONG.ZSX", "verylong.zsx"},
+        {"VERYLONGDIRECTORY\\X.ZSX", "VERYLONG/x.zsx"},
         {"SHORT.ZSX", "short.zsx"},
-        {"NOEXT_LO", "noext_longname"},
-        {"LONGFILEX.ZSX", error_text(ENOENT)},  // a long typed name is not cut
-        {"LONGFIL.ZSX", error_text(ENOENT)},
-        {"LONGFILE", error_text(ENOENT)},
-        {"LONGFILE.Z", error_text(ENOENT)},
+        {"SHORT.ZSXX", "short.zsx"},
+        {"NOEXT_LONGNAME", "noext_lo"},
+        {"VERYLON.ZSX", error_text(ENOENT)},
+        {"VERYLONGZSX", error_text(EISDIR)},  // the directory VERYLONG
+        {"VERYLONG.Z", error_text(ENOENT)},
         {"defs.zsx", error_text(ENOENT)},
         {"sub/defs.zsx/x", error_text(ENOTDIR)},
         {"nodir\\defs.zsx", error_text(ENOENT)},
@@ -119,8 +119,8 @@ TEST_F(HostFiles, InputNamesMatchLikeDos) {
 }
 
 TEST_F(HostFiles, SeveralMatchesPreferExactCaseThenSortedOrder) {
-    for (const char* name : {"defs.zsx", "DEFS.ZSX", "Defs.zsx", "longfileB.asm", "longfileA.asm",
-                             "LONGFILEC.ASM", "LongName.lst", "longnamefile.lst", "inc", "INC/a.zsx"}) {
+    for (const char* name : {"defs.zsx", "DEFS.ZSX", "Defs.zsx", "longfile.asm", "LONGFILE.ASM",
+                             "LongName.lst", "longnamefile.lst", "inc", "INC/a.zsx"}) {
         make_file(name);
     }
     struct Case {
@@ -130,10 +130,11 @@ TEST_F(HostFiles, SeveralMatchesPreferExactCaseThenSortedOrder) {
     const Case cases[] = {
         {"Defs.zsx", "Defs.zsx"},             // exact
         {"dEFS.zsx", "DEFS.ZSX"},             // first of the case-insensitive matches
-        {"longfile.asm", "longfileA.asm"},    // short form of the same case, sorted
-        {"LONGFILE.ASM", "LONGFILEC.ASM"},    // short form of the same case
-        {"Longfile.Asm", "LONGFILEC.ASM"},    // short forms of other cases, sorted
-        {"longname.lst", "LongName.lst"},     // whole name before short form
+        {"longfileXYZ.asm", "longfile.asm"},  // 8.3 form of the same case
+        {"LONGFILEXYZ.ASMX", "LONGFILE.ASM"}, // 8.3 form of the same case
+        {"Longfilexyz.Asm", "LONGFILE.ASM"},  // 8.3 forms of other cases, sorted
+        {"longname.lst", "LongName.lst"},     // the whole name before its 8.3 form
+        {"longnamefile.lstx", "LongName.lst"},// 8.3 form, other case
         {"inc/A.ZSX", "INC/a.zsx"},           // a directory, not the file "inc"
     };
     for (const Case& c : cases) {

@@ -23,13 +23,14 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
-// How well an entry matches a typed component: 0 is best, -1 no match.
+// How well an entry matches a typed component: 0 is best, -1 no match. After
+// the name itself comes its 8.3 form, the name DOS opened for it.
 int match_rank(const std::string& typed, const std::string& entry) {
     if (entry == typed) return 0;
     if (same_ignoring_case(entry, typed)) return 1;
-    std::string shortened = short_form(entry);
-    if (shortened == typed) return 2;
-    if (same_ignoring_case(shortened, typed)) return 3;
+    std::string shortened = short_form(typed);
+    if (shortened == entry) return 2;
+    if (same_ignoring_case(shortened, entry)) return 3;
     return -1;
 }
 
