@@ -1,4 +1,6 @@
 // tms7dump: prints an object file one record per line and verifies it.
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -9,15 +11,24 @@
 
 namespace {
 
-// The whole file as bytes; false when it cannot be opened or read (a
-// directory, no permission, a read error).
-bool read_file(const char* name, std::string& bytes) {
+// The whole file as bytes; false with the reason when it cannot be opened
+// or read (missing, a directory, no permission, a read error).
+bool read_file(const char* name, std::string& bytes, std::string& reason) {
     try {
+        errno = 0;
         std::ifstream file(name, std::ios::binary);
-        if (!file) return false;
+        if (!file) {
+            reason = errno != 0 ? std::strerror(errno) : "cannot open";
+            return false;
+        }
         bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        return !file.bad();
+        if (file.bad()) {
+            reason = errno != 0 ? std::strerror(errno) : "read error";
+            return false;
+        }
+        return true;
     } catch (const std::exception&) {
+        reason = errno != 0 ? std::strerror(errno) : "read error";
         return false;
     }
 }
@@ -30,8 +41,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string bytes;
-    if (!read_file(argv[1], bytes)) {
-        std::cerr << "tms7dump: cannot read " << argv[1] << "\n";
+    std::string reason;
+    if (!read_file(argv[1], bytes, reason)) {
+        std::cerr << "tms7dump: cannot read " << argv[1] << ": " << reason << "\n";
         std::cerr << "usage: tms7dump FILE.r12\n";
         return 2;
     }

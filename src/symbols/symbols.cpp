@@ -72,10 +72,12 @@ int enter_symbol(Assembler& as) {
     int slot = probe(as, name, length);
     if (slot >= 0 && s.symbol_table[slot]) return slot;
     if (slot < 0 || s.symbol_count >= SYMBOL_SLOTS) {
-        throw FatalError("Symbol table full: more than 4096 symbols in one module");
+        throw FatalError("Symbol table full: more than 4096 symbols in one module (line " +
+                         std::to_string(as.pass().line_number) + ")");
     }
     if (s.name_pool_fill + length > NAME_POOL_LIMIT) {
-        throw FatalError("Symbol table full: more than 32768 characters of symbol names in one module");
+        throw FatalError("Symbol table full: more than 32768 characters of symbol names in one module (line " +
+                         std::to_string(as.pass().line_number) + ")");
     }
     auto entry = std::make_unique<SymbolEntry>();
     for (int i = 0; i < length; ++i) set_pool_char(s, s.name_pool_fill + i, name[i]);
