@@ -6,31 +6,20 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ascii_names.h"
+
 namespace tms7 {
 
 namespace {
-
-unsigned char lower(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
-}
-
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // How well an entry matches a typed component: 0 is best, -1 no match. After
 // the name itself comes its 8.3 form, the name DOS opened for it.
 int match_rank(const std::string& typed, const std::string& entry) {
     if (entry == typed) return 0;
-    if (same_ignoring_case(entry, typed)) return 1;
+    if (same_name_ignoring_case(entry, typed)) return 1;
     std::string shortened = short_form(typed);
     if (shortened == entry) return 2;
-    if (same_ignoring_case(shortened, entry)) return 3;
+    if (same_name_ignoring_case(shortened, entry)) return 3;
     return -1;
 }
 

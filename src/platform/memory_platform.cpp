@@ -2,20 +2,12 @@
 
 #include <cerrno>
 
+#include "platform/ascii_names.h"
 #include "platform/buffer_input.h"
 
 namespace tms7 {
 
 namespace {
-
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
 
 class MemoryOutput : public Output {
 public:
@@ -64,7 +56,7 @@ std::unique_ptr<TextInput> MemoryPlatform::open_input(const std::string& name, i
     auto found = files.find(name);
     if (found == files.end()) {
         for (auto it = files.begin(); it != files.end(); ++it) {
-            if (same_ignoring_case(it->first, name)) { found = it; break; }
+            if (same_name_ignoring_case(it->first, name)) { found = it; break; }
         }
     }
     if (found == files.end()) {
