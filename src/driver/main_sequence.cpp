@@ -75,7 +75,7 @@ int main_sequence(Assembler& as) {
     }
     close_output(as.source.list_file);
     console.flush();
-    return (any_errors || d.module_error_count > 0) ? 2 : 0;
+    return any_errors ? 2 : 0;
 }
 
 }  // namespace
