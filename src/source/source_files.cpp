@@ -6,6 +6,7 @@
 #include "assembler.h"
 #include "listing/diagnostics.h"
 #include "listing/listing.h"
+#include "platform/buffer_input.h"
 #include "scanner/scanner.h"
 #include "source/macros.h"
 
@@ -57,16 +58,6 @@ public:
 
 private:
     Console& console_;
-};
-
-class NullInput : public TextInput {
-public:
-    bool at_end() override { return true; }
-    bool read_line(std::string& line, std::size_t, int& error) override {
-        line.clear();
-        error = 0;
-        return true;
-    }
 };
 
 class NullOutput : public Output {
@@ -147,7 +138,7 @@ int open_file_with_default(Assembler& as, OpenFile& file, const std::string& nam
         }
     } else if (is_null) {
         if (mode == FileMode::output) file.output = std::make_unique<NullOutput>();
-        else file.input = std::make_unique<NullInput>();
+        else file.input = std::make_unique<BufferInput>(std::string());  // always at its end
     } else if (mode == FileMode::output) {
         file.output = p.files.create_output(full, error);
     } else {
