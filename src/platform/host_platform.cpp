@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "platform/buffer_input.h"
 #include "platform/host_output.h"
@@ -90,9 +91,20 @@ bool read_host_line(std::FILE* in, std::string& line) {
     return true;
 }
 
-void HostConsole::write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void HostConsole::write(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_failure();
+}
 
-void HostConsole::flush() { std::fflush(stdout); }
+void HostConsole::flush() {
+    if (std::fflush(stdout) != 0) note_failure();
+}
+
+void HostConsole::note_failure() {
+    if (error_ != 0) return;
+    error_ = errno != 0 ? errno : EIO;
+    std::string message = "Could not write standard output   code: " + std::to_string(error_) + "\n";
+    std::fputs(message.c_str(), stderr);
+}
 
 bool HostConsole::read_line(std::string& line) {
     std::fflush(stdout);

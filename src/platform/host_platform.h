@@ -13,10 +13,17 @@ namespace tms7 {
 
 class HostConsole : public Console {
 public:
+    // A failed write to standard output is kept (see error) and told once on
+    // standard error, since standard output can no longer carry the message.
     void write(std::string_view text) override;
     void flush() override;
     // Flushes standard output first, so that a prompt is seen before the wait.
     bool read_line(std::string& line) override;
+    int error() const override { return error_; }
+
+private:
+    void note_failure();
+    int error_ = 0;
 };
 
 class HostFileSystem : public FileSystem {
