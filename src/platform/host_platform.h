@@ -28,10 +28,11 @@ private:
 
 class HostFileSystem : public FileSystem {
 public:
-    // Inputs are read whole into memory; anything larger fails with EFBIG.
+    // Inputs are read through a fixed-size buffer (FileInput); a source larger
+    // than this is no program but a mistake, and fails with EFBIG.
     static constexpr std::uint64_t MAX_INPUT_SIZE = std::uint64_t{1} << 30;
 
-    // Finds the file as DOS would (resolve_path) and reads it whole.
+    // Finds the file as DOS would (resolve_path) and opens it for reading.
     std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
     // Creates or truncates the file under the name as typed; only the
     // directories leading to it are matched as DOS would.
