@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/numbers.h"
 #include "driver/driver.h"
 #include "platform/host_platform.h"
 
@@ -29,14 +31,30 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stdout);
         return 0;
     }
-    std::string tail;
+    std::uint64_t max_expansion_lines = tms7::DEFAULT_MAX_EXPANSION_LINES;
+    constexpr std::string_view max_expansion_option = "--max-expansion-lines=";
+    std::vector<std::string_view> fields;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) tail += ' ';
-        tail += argv[i];
+        std::string_view argument = argv[i];
+        if (argument.substr(0, max_expansion_option.size()) != max_expansion_option) {
+            fields.push_back(argument);
+            continue;
+        }
+        auto n = tms7::parse_number(argument.substr(max_expansion_option.size()));
+        if (!n || *n == 0) {
+            std::fprintf(stderr, "tms7asm: %s: expected a number of lines from 1 to 4294967295\n", argv[i]);
+            return 2;
+        }
+        max_expansion_lines = *n;
+    }
+    std::string tail;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) tail += ' ';
+        tail += fields[i];
     }
     tms7::HostConsole console;
     tms7::HostFileSystem files;
     tms7::HostClock clock;
     tms7::Platform platform{console, files, clock, tail};
-    return tms7::run_assembler(platform);
+    return tms7::run_assembler(platform, max_expansion_lines);
 }

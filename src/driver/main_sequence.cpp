@@ -47,7 +47,7 @@ void close_output(OpenFile& file) {
     bool ok = file.output->close(error);
     file.output.reset();
     if (!ok) {
-        throw FatalError("Could not write \"" + display_name(file.name) + "\"   code: " + std::to_string(error));
+        throw FatalError(write_failure_message(file, error));
     }
 }
 
@@ -80,12 +80,14 @@ int main_sequence(Assembler& as) {
 
 }  // namespace
 
-int run_assembler(Platform& platform) {
+int run_assembler(Platform& platform, std::uint64_t max_expansion_lines) {
     std::unique_ptr<Assembler> as;
     std::string message;
     try {
         as = std::make_unique<Assembler>(platform);
-        return main_sequence(*as);
+        as->macros.max_expansion_lines = max_expansion_lines;
+        int code = main_sequence(*as);
+        return platform.console.error() != 0 ? 2 : code;
     } catch (const FatalError& e) {
         message = std::string("Fatal error: ") + e.what() + "\n";
     } catch (const std::bad_alloc&) {
