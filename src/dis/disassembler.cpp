@@ -71,10 +71,11 @@ std::string extension_of(const std::string& path) {
 std::string summary_of(const Image& image, const DisRequest& request, const DisResult& result) {
     std::vector<std::string> entries;
     for (std::uint16_t e : result.trace.entry_points) {
-        std::string why = "--entry";
+        std::string why;
         for (const VectorUse& v : result.trace.vectors) {
-            if (v.target == e) why = vector_name(v);
+            if (v.target == e) why += (why.empty() ? "" : ", ") + vector_name(v);
         }
+        if (why.empty()) why = "--entry";
         entries.push_back(hex4(e) + " (" + why + ")");
     }
     std::vector<std::string> indirect;

@@ -140,6 +140,9 @@ struct ModuleWriter {
             std::size_t blank = text.find(' ');
             std::string operation = text.substr(0, blank);
             std::string operands = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+            if (unit.ins.flow == FLOW_INDIRECT_JUMP || unit.ins.flow == FLOW_INDIRECT_CALL) {
+                comment += "  indirect: not traced";
+            }
             out += source_line(label_of(unit), operation, operands, comment);
             break;
         }
