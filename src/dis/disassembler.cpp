@@ -104,6 +104,7 @@ std::string module_name_for(const std::string& image_path) {
         if (!ok) c = '_';
     }
     if (name.size() > 32) name.resize(32);
+    if (name.empty()) return "rom";
     if (!usable_symbol_name(name)) name = "rom_" + name;
     if (!usable_symbol_name(name)) name = "rom";
     return name;
