@@ -72,7 +72,7 @@ Shape random_shape(std::mt19937& rng, int index) {
         }
         if (s.image.empty()) s.image.set(static_cast<std::uint16_t>(origin), 0);
     }
-    if (code && origin + size == IMAGE_SIZE && size >= 12) {  // vectors into the image
+    if (code && origin + size == IMAGE_SIZE && size > 12) {  // vectors into the image
         for (int v = 0; v < 6; ++v) {
             auto target = static_cast<std::uint16_t>(origin + rng() % (size - 12));
             s.image.bytes[0xFFFE - 2 * v] = static_cast<std::uint8_t>(target >> 8);
@@ -95,7 +95,7 @@ Shape random_shape(std::mt19937& rng, int index) {
 
 TEST(DisRoundTrip, RandomImagesComeBackByteForByte) {
     std::mt19937 rng(20261231);
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < 96; ++i) {
         Shape s = random_shape(rng, i);
         testing::RoundTrip rt = round_trip(s.image, s.request);
         ASSERT_EQ(rt.failure, "") << s.description;
