@@ -169,7 +169,8 @@ const std::string& dis_usage() {
         "  --symbols=FILE          names for addresses: lines NAME EQU value, or a\n"
         "                          tms7link map\n"
         "  -o FILE                 the source (default: the image's base name + .zsx;\n"
-        "                          - for standard output)\n"
+        "                          - for standard output, the default for an image\n"
+        "                          read from standard input, IMAGE -)\n"
         "  --help, --version\n"
         "\n"
         "Numbers: 0xF000, 0F000H, $F000 or decimal. Exit code 0, or 2 after an error.\n";
@@ -205,7 +206,8 @@ int run_tms7dis(const std::vector<std::string>& args, std::string& out, std::str
     Image image;
     DisRequest request;
     if (!load_image(options, image, err) || !load_symbols(options, request.symbols, err)) return 2;
-    std::string output = options.output_path.empty() ? base_of(options.image_path) + ".zsx" : options.output_path;
+    std::string output = options.output_path;
+    if (output.empty()) output = options.image_path == "-" ? "-" : base_of(options.image_path) + ".zsx";
     for (const std::string& input : {options.image_path, options.symbols_path}) {
         if (!input.empty() && output != "-" && input != "-" && same_file(output, input)) {
             message(err, "error", "the source " + output + " would overwrite the input " + input);

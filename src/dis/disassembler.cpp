@@ -89,16 +89,20 @@ std::string summary_of(const Image& image, const DisRequest& request, const DisR
     s += "  indirect branches not followed  " + std::to_string(indirect.size()) +
          (indirect.empty() ? "" : ": " + address_list(indirect)) + "\n";
     s += "  modules        " + std::to_string(result.modules) + "\n";
-    std::string base = base_name(request.source_name);
-    s += "re-assemble and link with:\n  tms7asm " + request.source_name + " && tms7link " + base + ".r12 -o " + base +
-         ".relinked" + extension_of(request.image_name) + "\n";
+    bool piped = request.source_name == "-";
+    std::string source = piped ? module_name_for(request.image_name) + ".zsx" : request.source_name;
+    std::string base = base_name(source);
+    s += std::string(piped ? "saved as " + source + ", the source re-assembles and links with:\n"
+                           : "re-assemble and link with:\n");
+    s += "  tms7asm " + source + " && tms7link " + base + ".r12 -o " + base + ".relinked" +
+         extension_of(request.image_name) + "\n";
     return s;
 }
 
 }  // namespace
 
 std::string module_name_for(const std::string& image_path) {
-    std::string name = base_name(image_path);
+    std::string name = image_path == "-" ? std::string("rom") : base_name(image_path);
     for (char& c : name) {
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) c = '_';
@@ -129,7 +133,7 @@ DisResult disassemble(const Image& image, const DisRequest& request) {
     };
     while (collides(source.module_name)) source.module_name += "_m";
     source.header = {dis_version_line() + " from " + request.image_name,
-                     "tms7asm " + request.source_name + " assembles it back to the same bytes."};
+                     "Assembled by tms7asm and linked by tms7link, it gives back the same bytes."};
     source.start = image.start;
     source.name_limit = request.name_limit;
     SourceText text = write_source(image, units, names, source);

@@ -11,7 +11,7 @@ namespace tms7 {
 
 namespace {
 
-constexpr std::size_t NAMES_PER_DECLARATION = 8;
+constexpr std::size_t DECLARATION_WIDTH = 48;  // characters of names on one PUBLIC or EXTERN line
 // Field widths of the formatted listing: label 10, operation 8, operands 18.
 constexpr std::size_t LABEL_COLUMN_END = 10;
 constexpr std::size_t OPERATION_COLUMN_END = 18;
@@ -169,14 +169,16 @@ struct ModuleWriter {
         }
     }
 
+    // PUBLIC or EXTERN lines of a few names each, well inside the line length.
     void declarations(const char* directive, const std::vector<std::uint16_t>& addresses) {
-        for (std::size_t i = 0; i < addresses.size(); i += NAMES_PER_DECLARATION) {
-            std::string list;
-            for (std::size_t k = i; k < std::min(addresses.size(), i + NAMES_PER_DECLARATION); ++k) {
-                if (!list.empty()) list += ',';
-                list += names.of(addresses[k]);
+        std::string list;
+        for (std::size_t k = 0; k < addresses.size(); ++k) {
+            if (!list.empty()) list += ',';
+            list += names.of(addresses[k]);
+            if (list.size() >= DECLARATION_WIDTH || k + 1 == addresses.size()) {
+                out += source_line("", directive, list, "");
+                list.clear();
             }
-            out += source_line("", directive, list, "");
         }
     }
 
