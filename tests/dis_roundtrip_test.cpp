@@ -4,7 +4,10 @@
 // traced, and images that need several modules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "dis_support.h"
 #include "isa/decode.h"
@@ -140,6 +143,27 @@ TEST(DisRoundTrip, EveryOpcodeTracedWithVariedOperands) {
     testing::RoundTrip rt = round_trip(image, request);
     ASSERT_EQ(rt.failure, "");
     EXPECT_EQ(rt.dis.code_bytes, bytes.size());
+}
+
+TEST(DisRoundTrip, ProgramOfThisToolchainWithSegmentsAndStartAddress) {
+    std::ifstream in(std::filesystem::path(TMS7_SOURCE_DIR) / "examples" / "blink.zsx");
+    std::stringstream source;
+    source << in.rdbuf();
+    auto built = testing::assemble({{"BLINK.zsx", source.str()}}, "BLINK");
+    ASSERT_EQ(built.exit_code, 0) << built.console;
+    Image image;
+    std::string error;
+    Placement rom{{"CODE", "TABLES"}, 0xF000, 0xFFFF, "CODE,TABLES=0F000H"};
+    ASSERT_TRUE(testing::link_object("BLINK.r12", built.file("BLINK.r12"), image, error, {rom})) << error;
+    testing::RoundTrip rt = round_trip(image, {});
+    ASSERT_EQ(rt.failure, "");
+    // Traced from the start address alone: the main loop and the delay.
+    EXPECT_NE(rt.dis.source.find("          CALL    @LF00C            F007  8E F0 0C"), std::string::npos)
+        << rt.dis.source;
+    EXPECT_NE(rt.dis.source.find("          END     LF000"), std::string::npos);
+    EXPECT_EQ(rt.dis.code_bytes, 20u);
+    ASSERT_TRUE(rt.linked.start.has_value());
+    EXPECT_EQ(*rt.linked.start, 0xF000);
 }
 
 }  // namespace

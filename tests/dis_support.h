@@ -34,14 +34,15 @@ inline std::string image_difference(const Image& expected, const Image& actual) 
 }
 
 // The linker's image of one object file, or the linker's first message.
-inline bool link_object(const std::string& name, const std::string& object, Image& image, std::string& error) {
+inline bool link_object(const std::string& name, const std::string& object, Image& image, std::string& error,
+                        const std::vector<Placement>& placements = {}) {
     Link link;
     link.inputs.push_back(LinkInput{name, object});
     read_objects(link);
     if (!link.diagnostics.has_errors()) select_modules(link);
     if (!link.diagnostics.has_errors()) collect_segments(link);
     if (!link.diagnostics.has_errors()) {
-        place_segments(link, {});
+        place_segments(link, placements);
         resolve_symbols(link);
     }
     if (!link.diagnostics.has_errors()) relocate(link);

@@ -75,7 +75,7 @@ std::string summary_of(const Image& image, const DisRequest& request, const DisR
         for (const VectorUse& v : result.trace.vectors) {
             if (v.target == e) why += (why.empty() ? "" : ", ") + vector_name(v);
         }
-        if (why.empty()) why = "--entry";
+        if (why.empty()) why = image.start && *image.start == e ? "start address" : "--entry";
         entries.push_back(hex4(e) + " (" + why + ")");
     }
     std::vector<std::string> indirect;
@@ -116,7 +116,9 @@ std::string module_name_for(const std::string& image_path) {
 
 DisResult disassemble(const Image& image, const DisRequest& request) {
     DisResult result;
-    result.trace = trace_program(image, request.trace);
+    TraceRequest trace = request.trace;
+    if (image.start) trace.entries.insert(trace.entries.begin(), *image.start);  // the start record of a HEX or S-record file
+    result.trace = trace_program(image, trace);
     AddressNames names = assign_names(image, result.trace, request.symbols);
     std::vector<Unit> units = lay_out(image, result.trace, names);
 
