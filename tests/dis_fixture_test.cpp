@@ -78,7 +78,7 @@ TEST_P(DisFixture, SourceAndSummaryMatchAndRoundTrip) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, DisFixture, ::testing::ValuesIn(fixture_names()));
+INSTANTIATE_TEST_SUITE_P(DisPrograms, DisFixture, ::testing::ValuesIn(fixture_names()));
 
 }  // namespace
 }  // namespace tms7

@@ -3,6 +3,7 @@
 
 #include "common/files.h"
 #include "dis/disassembler.h"
+#include "isa/decode.h"
 #include "listing/listing.h"
 
 namespace tms7 {
@@ -215,7 +216,7 @@ int run_tms7dis(const std::vector<std::string>& args, std::string& out, std::str
         }
     }
     for (std::uint16_t e : options.entries) {
-        if (!image.has(e)) message(err, "warning", "--entry address " + std::to_string(e) + " lies outside the image");
+        if (!image.has(e)) message(err, "warning", "--entry=" + hex_word(e) + " lies outside the image; ignored");
     }
     request.image_name = options.image_path;
     request.source_name = output;
