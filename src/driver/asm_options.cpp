@@ -19,7 +19,7 @@ constexpr std::array<AsmOption, 7> ASM_OPTIONS = {{
      [](AsmCommandLine& c, const std::string&) { c.version = true; }},
     {"gnu-errors", "", "each error also on stderr as FILE:LINE:COL: error: MSG",
      [](AsmCommandLine& c, const std::string&) { c.options.gnu_errors = true; }},
-    {"include-dir", "DIR", "search DIR for includes not found by their name (repeatable)",
+    {"include-dir", "DIR", "search DIR for includes not found by name (repeatable)",
      [](AsmCommandLine& c, const std::string& dir) { c.options.include_dirs.push_back(dir); }},
     {"deps", "FILE", "write a make rule: outputs depend on source and includes",
      [](AsmCommandLine& c, const std::string& file) { c.options.deps_file = file; }},
