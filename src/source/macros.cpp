@@ -198,6 +198,7 @@ void start_macro_call(Assembler& as) {
         frame.macro_symbol = slot;
         frame.return_position = m.macro_read_position;
         frame.return_expanding = d.expanding_macro;
+        frame.call_column = token_start(as);
         m.frames.push_back(frame);
         record_reference(as, slot);
         m.macro_read_position = decode_position(symbol_at(as, slot).value);

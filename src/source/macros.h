@@ -39,6 +39,7 @@ struct MacroFrame {
     int macro_symbol = 0;
     MacroPosition return_position;
     bool return_expanding = false;
+    int call_column = 1;  // where the call's macro name starts in the calling line
     int argument_count = 0;
     std::array<MacroArgument, 11> arguments{};  // [0] is entry -1, [i + 1] argument i
 };
