@@ -67,6 +67,12 @@ TEST(DisTrace, TrapVectorsUndefinedOpcodesAndErasedVectors) {
     EXPECT_FALSE(t.code_label[0xFFFF]);
     EXPECT_EQ(t.vectors.size(), 3u);
     EXPECT_TRUE(t.reserved[0xFFFA] && t.reserved[0xFFFB]);
+
+    TraceRequest data_at_target;  // a vector into data: a label, no code
+    data_at_target.data.push_back({0xF004, 0xF004});
+    t = trace_program(image, data_at_target);
+    EXPECT_TRUE(t.code_label[0xF004]);
+    EXPECT_FALSE(t.code[0xF004]);
 }
 
 TEST(DisTrace, DataRangesWinOverTheFlowAndEntriesAddStarts) {

@@ -218,6 +218,49 @@ std::string source_line(const std::string& label, const std::string& operation, 
     return line + "\n";
 }
 
+namespace {
+
+// The names a module exports, takes from other modules, and defines itself
+// because they lie outside the image.
+struct ModuleNames {
+    std::vector<std::uint16_t> publics;
+    std::vector<std::uint16_t> externs;
+    std::vector<std::uint16_t> outside;
+};
+
+void sort_unique(std::vector<std::uint16_t>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+std::vector<ModuleNames> names_across_modules(const Image& image, const std::vector<Unit>& units,
+                                              const AddressNames& names, const std::vector<ModuleSpan>& spans,
+                                              const std::vector<int>& module_of) {
+    std::vector<ModuleNames> modules(spans.size());
+    for (std::size_t m = 0; m < spans.size(); ++m) {
+        for (std::size_t k = spans[m].first; k < spans[m].end; ++k) {
+            for (const Reference& r : references_of(units[k], names)) {
+                if (!image.has(r.address)) {
+                    modules[m].outside.push_back(r.address);
+                    continue;
+                }
+                int home = module_of[r.address];
+                if (home < 0 || home == static_cast<int>(m) || r.relative) continue;
+                modules[m].externs.push_back(r.address);
+                modules[static_cast<std::size_t>(home)].publics.push_back(r.address);
+            }
+        }
+    }
+    for (ModuleNames& n : modules) {
+        sort_unique(n.publics);
+        sort_unique(n.externs);
+        sort_unique(n.outside);
+    }
+    return modules;
+}
+
+}  // namespace
+
 SourceText write_source(const Image& image, const std::vector<Unit>& units, const AddressNames& names,
                         const SourceRequest& request) {
     std::vector<ModuleSpan> spans = split_modules(units, names, request);
@@ -227,42 +270,18 @@ SourceText write_source(const Image& image, const std::vector<Unit>& units, cons
             if (units[k].named && image.has(units[k].address)) module_of[units[k].address] = static_cast<int>(m);
         }
     }
-    // Which names each module must export.
-    std::vector<std::vector<std::uint16_t>> publics(spans.size());
-    std::vector<std::vector<std::uint16_t>> externs(spans.size());
-    std::vector<std::vector<std::uint16_t>> outside(spans.size());
-    for (std::size_t m = 0; m < spans.size(); ++m) {
-        for (std::size_t k = spans[m].first; k < spans[m].end; ++k) {
-            for (const Reference& r : references_of(units[k], names)) {
-                if (!image.has(r.address)) {
-                    outside[m].push_back(r.address);
-                    continue;
-                }
-                int home = module_of[r.address];
-                if (home < 0 || home == static_cast<int>(m) || r.relative) continue;
-                externs[m].push_back(r.address);
-                publics[static_cast<std::size_t>(home)].push_back(r.address);
-            }
-        }
-    }
-    auto sort_unique = [](std::vector<std::uint16_t>& v) {
-        std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
-    };
+    std::vector<ModuleNames> across = names_across_modules(image, units, names, spans, module_of);
     SourceText result;
     result.modules = spans.size();
     std::string& out = result.text;
     for (const std::string& line : request.header) out += "* " + line + "\n";
     for (std::size_t m = 0; m < spans.size(); ++m) {
-        sort_unique(publics[m]);
-        sort_unique(externs[m]);
-        sort_unique(outside[m]);
         std::string name = m == 0 ? request.module_name : request.module_name + "_" + std::to_string(m + 1);
         out += "\n" + source_line("", "NAME", name, "") + source_line("", "ASEG", "", "");
         ModuleWriter writer{image, units, names, module_of, static_cast<int>(m), out};
-        writer.declarations("PUBLIC", publics[m]);
-        writer.declarations("EXTERN", externs[m]);
-        for (std::uint16_t a : outside[m]) out += source_line(names.of(a), "EQU", hex_word(a), "");
+        writer.declarations("PUBLIC", across[m].publics);
+        writer.declarations("EXTERN", across[m].externs);
+        for (std::uint16_t a : across[m].outside) out += source_line(names.of(a), "EQU", hex_word(a), "");
         writer.body(spans[m]);
         if (m + 1 < spans.size()) {
             out += source_line("", "ENDMOD", "", "");

@@ -36,10 +36,22 @@ struct Tracer {
         return true;
     }
 
-    // Code starts at a vector's target when there is code to be had: a vector
-    // of an erased ROM (0FFFFH) or one that points at data starts nothing.
+    bool inside_vector(std::uint16_t address) const {
+        for (const VectorUse& v : trace.vectors) {
+            if (address == v.address || address == v.address + 1u) return true;
+        }
+        return false;
+    }
+
+    // Code starts at a vector's target when there is code to be had. A vector
+    // that points at data gets its label all the same; one of an erased ROM
+    // (0FFFFH, inside the vectors themselves) names nothing.
     void start_at_vector(const VectorUse& v) {
-        if (usable(v.target)) start_at(v.target);
+        if (usable(v.target)) {
+            start_at(v.target);
+        } else if (image.has(v.target) && !inside_vector(v.target)) {
+            trace.code_label[v.target] = true;
+        }
     }
 
     void use_vector(std::uint16_t address, int trap_number) {
