@@ -125,7 +125,9 @@ DisResult disassemble(const Image& image, const DisRequest& request) {
     SourceRequest source;
     source.module_name = module_name_for(request.image_name);
     std::unordered_set<std::string> used;
-    for (const UserSymbol& s : request.symbols) used.insert(s.name);
+    for (std::uint32_t a = 0; a < IMAGE_SIZE; ++a) {
+        if (names.named[a]) used.insert(names.name[a]);
+    }
     // The module names (NAME, NAME_2, ...) must not be names of labels.
     auto collides = [&](const std::string& base) {
         for (const std::string& n : used) {

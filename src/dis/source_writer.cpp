@@ -144,6 +144,8 @@ struct ModuleWriter {
                 comment += "  indirect: not traced";
             }
             out += source_line(label_of(unit), operation, operands, comment);
+            FlowKind flow = unit.ins.flow;
+            if (flow == FLOW_JUMP || flow == FLOW_RETURN || flow == FLOW_INDIRECT_JUMP) out += "\n";  // the flow ends here
             break;
         }
         case UNIT_BYTES: {
