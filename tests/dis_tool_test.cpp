@@ -68,7 +68,7 @@ TEST(DisTool, OptionsAndSymbolsFile) {
               std::string::npos) << run.err;
     EXPECT_NE(run.err.find("tms7dis: demo.hex -> -"), std::string::npos);  // summary beside the source
 
-    run = run_tool(TMS7_DIS_PATH, dir, "--origin=0F800H --entry=0F812H --data=0F815H-0F81BH -o o.zsx demo.bin");
+    run = run_tool(TMS7_DIS_PATH, dir, "--origin=0F800H --entry 0F812H --data=0F815H-0F81BH --output=o.zsx demo.bin");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(read_file(dir / "o.zsx").find("LF812     ADD     R69,R76"), std::string::npos) << read_file(dir / "o.zsx");
 

@@ -31,7 +31,7 @@ bool option_value(const std::vector<std::string>& args, std::size_t& i, std::siz
 }
 
 bool apply_option(const std::string& name, const std::string& value, DisOptions& options, std::string& error) {
-    if (name == "-o") {
+    if (name == "-o" || name == "--output") {
         options.output_path = value;
     } else if (name == "--format") {
         options.format = image_format_named(value);
@@ -56,7 +56,7 @@ bool apply_option(const std::string& name, const std::string& value, DisOptions&
     return true;
 }
 
-constexpr const char* VALUE_OPTIONS[] = {"--format", "--origin", "--entry", "--data", "--symbols"};
+constexpr const char* VALUE_OPTIONS[] = {"--format", "--origin", "--entry", "--data", "--symbols", "--output"};
 
 bool same_file(const std::string& a, const std::string& b) {
     if (a == b) return true;
@@ -169,7 +169,7 @@ const std::string& dis_usage() {
         "                          (repeatable)\n"
         "  --symbols=FILE          names for addresses: lines NAME EQU value, or a\n"
         "                          tms7link map\n"
-        "  -o FILE                 the source (default: the image's base name + .zsx;\n"
+        "  -o FILE, --output=FILE  the source (default: the image's base name + .zsx;\n"
         "                          - for standard output, the default for an image\n"
         "                          read from standard input, IMAGE -)\n"
         "  --help, --version\n"
