@@ -132,6 +132,27 @@ TEST(DisTrace, InstructionsThatCannotBeWrittenAsSuchBecomeBytes) {
     EXPECT_TRUE(has_line(s, "          BYTE    0E0H,80H          F00B  E0 80  JMP 0EF8DH (target outside the image)"));
 }
 
+TEST(DisTrace, WhereTheFlowFindsNoInstructionTheBytesSayWhy) {
+    Image image = rom(bytes({
+        0x00,              // F000 NOP
+        0xB1,              // F001 undefined
+    }));
+    image.set(0xF010, 0x8A);  // F010 LDA, cut off by a gap
+    image.set(0xF011, 0xF0);
+    image.set(0xF020, 0x8A);  // F020 LDA @F022, whose last byte is data by request
+    image.set(0xF021, 0xF0);
+    image.set(0xF022, 0x22);
+    DisRequest request;
+    request.trace.entries = {0xF010, 0xF020};
+    request.trace.data.push_back({0xF022, 0xF022});
+    testing::RoundTrip rt = testing::round_trip(image, request);
+    ASSERT_EQ(rt.failure, "");
+    const std::string& s = rt.dis.source;
+    EXPECT_TRUE(has_line(s, "          BYTE    0B1H              F001  B1  undefined opcode (the flow arrives here)")) << s;
+    EXPECT_TRUE(has_line(s, "LF010     BYTE    8AH,0F0H          F010  8A F0  cut off where the image ends (the flow arrives here)"));
+    EXPECT_TRUE(has_line(s, "LF020     BYTE    8AH,0F0H,22H      F020  8A F0 22  LDA @0F022H (runs into data; the flow arrives here)"));
+}
+
 TEST(DisTrace, UserNamesReplaceGeneratedOnesAndNameOutsideAddresses) {
     Image image = rom(bytes({
         0x8E, 0xF0, 0x06,  // F000 CALL @F006

@@ -57,12 +57,27 @@ struct Layout {
         }
     }
 
+    // Why the flow that arrives at `p` finds no instruction there.
+    std::string refused_note(std::uint32_t p) const {
+        std::uint8_t bytes[4];
+        std::size_t present = 0;
+        while (present < 4 && image.has(p + present)) {
+            bytes[present] = image.bytes[p + present];
+            ++present;
+        }
+        DecodedInstruction ins = decode_instruction(bytes, present, static_cast<std::uint16_t>(p));
+        if (ins.truncated) return "cut off where the image ends (the flow arrives here)";
+        if (!ins.defined) return "undefined opcode (the flow arrives here)";
+        return ins.text + " (runs into data; the flow arrives here)";
+    }
+
     // Data from `from` to `end`; `note` goes on the first line.
     void data(std::uint32_t from, std::uint32_t end, std::string note) {
         std::uint32_t p = from;
         while (p < end) {
             std::uint32_t piece = p + 1;
-            while (piece < end && !names.has(piece) && !vector_start[piece]) ++piece;
+            while (piece < end && !names.has(piece) && !vector_start[piece] && !trace.refused[piece]) ++piece;
+            if (trace.refused[p] && note.empty()) note = refused_note(p);
             if (vector_start[p] && p + 2 <= piece) {
                 Unit unit;
                 unit.kind = UNIT_WORD;

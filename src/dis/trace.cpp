@@ -116,7 +116,10 @@ struct Tracer {
             ++available;
         }
         DecodedInstruction ins = decode_instruction(bytes, available, static_cast<std::uint16_t>(address));
-        if (!ins.defined) return false;
+        if (!ins.defined) {
+            trace.refused[address] = true;
+            return false;
+        }
         trace.start[address] = true;
         for (std::uint32_t i = 0; i < ins.length; ++i) trace.code[address + i] = true;
         note_data_reference(ins);

@@ -37,6 +37,7 @@ struct Trace {
     AddressSet start;         // first byte of a traced instruction
     AddressSet code;          // every byte of a traced instruction
     AddressSet reserved;      // data by request, and the vectors in use
+    AddressSet refused;       // reached by the flow, but no instruction can start there
     AddressSet code_label;    // jumped to, called, or named by a vector or an entry
     AddressSet data_label;    // addressed as data by a traced instruction
     std::vector<VectorUse> vectors;
