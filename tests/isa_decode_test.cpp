@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dis_object_bytes.h"
+#include "dis_support.h"
 #include "isa/decode.h"
 #include "keywords/keywords.h"
 #include "support/assembly_run.h"
@@ -261,15 +261,13 @@ TEST(Decoder, EveryOpcodeReassemblesToItsBytes) {
     source += " END\n";
     auto run = testing::assemble({{"OPS.zsx", source}}, "OPS");
     ASSERT_EQ(run.exit_code, 0) << run.console;
-    std::map<std::uint32_t, std::uint8_t> placed;
-    std::string reason;
-    ASSERT_TRUE(testing::absolute_object_bytes(run.file("OPS.r12"), placed, reason)) << reason;
-    ASSERT_EQ(placed.size(), expected.size());
-    std::size_t i = 0;
-    for (const auto& [at, value] : placed) {
-        ASSERT_EQ(at, 0x8000 + i);
-        ASSERT_EQ(value, expected[i]) << "at " << std::hex << at;
-        ++i;
+    Image image;
+    std::string error;
+    ASSERT_TRUE(testing::link_object("OPS.r12", run.file("OPS.r12"), image, error)) << error;
+    ASSERT_EQ(image.present.count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(image.has(0x8000 + i));
+        ASSERT_EQ(image.bytes[0x8000 + i], expected[i]) << "at " << std::hex << 0x8000 + i;
     }
 }
 
