@@ -123,6 +123,20 @@ TEST(DisRoundTrip, FullRomOfLabelsNeedsSeveralModules) {
     EXPECT_NE(rt.dis.source.find(" EXTERN  "), std::string::npos);
 }
 
+TEST(DisRoundTrip, LongUserNamesFillTheNamePoolBeforeTheTable) {
+    // 1,000 names of 60 characters: more than the 32,768 characters of names
+    // a module holds, though far fewer than 4,096 names.
+    Image image = testing::image_of(std::string(2000, '\0'), 0x1000);
+    DisRequest request;
+    for (int i = 0; i < 1000; ++i) {
+        std::string name = "SOME_RATHER_LONG_NAME_FROM_A_SYMBOLS_FILE_OF_THE_USER_" + std::to_string(100000 + i);
+        request.symbols.push_back({name, static_cast<std::uint16_t>(0x1000 + 2 * i)});
+    }
+    testing::RoundTrip rt = round_trip(image, request);
+    ASSERT_EQ(rt.failure, "");
+    EXPECT_EQ(rt.dis.modules, 2u);
+}
+
 TEST(DisRoundTrip, EveryOpcodeTracedWithVariedOperands) {
     // Each defined opcode five times with different operand bytes, each one an
     // entry point, so that every one is written as an instruction (or as bytes
