@@ -109,4 +109,16 @@ TEST(ToolCommandLine, IncludeFoldersDepsAndGnuErrorsOnTheHost) {
     EXPECT_EQ(plain.err, "");
 }
 
+TEST(ToolCommandLine, TheExampleFirmwareAssemblesWithoutErrors) {
+    fs::path out = fresh_dir("tms7_cli_firmware");
+    fs::path example = fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware";
+    for (const char* source : {"main", "lib"}) {
+        ToolRun run = run_in(example, std::string("'") + TMS7_ASM_PATH + "' --quiet --include-dir=include src/" +
+                                          source + ",NUL,'" + (out / source).string() + "'");
+        EXPECT_EQ(run.exit_code, 0) << source << ": " << run.out;
+        EXPECT_EQ(run.out, "") << source;
+        EXPECT_TRUE(fs::exists(out / (std::string(source) + ".r12"))) << source;
+    }
+}
+
 }  // namespace
