@@ -24,5 +24,5 @@ int main(int argc, char** argv) {
     tms7::HostFileSystem files;
     tms7::HostClock clock;
     tms7::Platform platform{console, files, clock, line.command_tail, line.options};
-    return tms7::run_assembler(platform);
+    return tms7::run_assembler(platform, line.max_expansion_lines);
 }

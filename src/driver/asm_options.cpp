@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/long_options.h"
+#include "common/numbers.h"
 #include "listing/listing.h"
 
 namespace tms7 {
@@ -12,19 +13,27 @@ namespace {
 
 using AsmOption = LongOption<AsmCommandLine>;
 
-constexpr std::array<AsmOption, 7> ASM_OPTIONS = {{
+constexpr std::array<AsmOption, 8> ASM_OPTIONS = {{
     {"help", "", "print this help and exit",
      [](AsmCommandLine& c, const std::string&) { c.help = true; }},
     {"version", "", "print the version and exit",
      [](AsmCommandLine& c, const std::string&) { c.version = true; }},
-    {"gnu-errors", "", "each error also on stderr as FILE:LINE:COL: error: MSG",
+    {"gnu-errors", "", "each error also on stderr as FILE:LINE:COL: MSG",
      [](AsmCommandLine& c, const std::string&) { c.options.gnu_errors = true; }},
-    {"include-dir", "DIR", "search DIR for includes not found by name (repeatable)",
+    {"include-dir", "DIR", "search DIR for includes not found (repeatable)",
      [](AsmCommandLine& c, const std::string& dir) { c.options.include_dirs.push_back(dir); }},
-    {"deps", "FILE", "write a make rule: outputs depend on source and includes",
+    {"deps", "FILE", "write a make rule of the source and its includes",
      [](AsmCommandLine& c, const std::string& file) { c.options.deps_file = file; }},
     {"quiet", "", "no banner or summary on the console unless errors",
      [](AsmCommandLine& c, const std::string&) { c.options.quiet = true; }},
+    {"max-expansion-lines", "N", "stop after N macro-expansion lines in a pass",
+     [](AsmCommandLine& c, const std::string& value) {
+         auto n = parse_number(value);
+         if (!n || *n == 0)
+             c.error = "--max-expansion-lines=" + value + ": expected a number of lines from 1 to 4294967295";
+         else
+             c.max_expansion_lines = *n;
+     }},
     {"", "", "alone: ends the options; later arguments are fields",
      [](AsmCommandLine&, const std::string&) {}},
 }};
@@ -68,7 +77,7 @@ AsmCommandLine parse_asm_command_line(const std::vector<std::string>& args, cons
     std::vector<std::string> fields;
     // The last row documents the lone "--", which take_long_options handles itself.
     std::span<const AsmOption> table(ASM_OPTIONS.data(), ASM_OPTIONS.size() - 1);
-    if (!take_long_options(table, args, line, fields, line.error)) return line;
+    if (!take_long_options(table, args, line, fields, line.error) || !line.error.empty()) return line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) line.command_tail += ' ';
         line.command_tail += fields[i];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "platform/platform.h"
 
 namespace tms7 {
@@ -15,6 +16,7 @@ struct AsmCommandLine {
     std::string error;         // why the arguments cannot be used; empty when they can
     std::string command_tail;  // the other arguments joined by single blanks
     RunOptions options;
+    std::uint64_t max_expansion_lines = DEFAULT_MAX_EXPANSION_LINES;  // runaway bound per pass
 };
 
 // Reads the arguments after the program name. `tms7inc` is the value of the

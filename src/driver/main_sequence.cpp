@@ -49,7 +49,7 @@ void close_output(OpenFile& file) {
     bool ok = file.output->close(error);
     file.output.reset();
     if (!ok) {
-        throw FatalError("Could not write \"" + display_name(file.name) + "\"   code: " + std::to_string(error));
+        throw FatalError(write_failure_message(file, error));
     }
 }
 
@@ -83,12 +83,14 @@ int main_sequence(Assembler& as) {
 
 }  // namespace
 
-int run_assembler(Platform& platform) {
+int run_assembler(Platform& platform, std::uint64_t max_expansion_lines) {
     std::unique_ptr<Assembler> as;
     std::string reason;
     try {
         as = std::make_unique<Assembler>(platform);
-        return main_sequence(*as);
+        as->macros.max_expansion_lines = max_expansion_lines;
+        int code = main_sequence(*as);
+        return platform.console.error() != 0 ? 2 : code;
     } catch (const FatalError& e) {
         reason = e.what();
     } catch (const std::bad_alloc&) {

@@ -13,19 +13,27 @@ namespace tms7 {
 
 class HostConsole : public Console {
 public:
+    // A failed write to standard output is kept (see error) and told once on
+    // standard error, since standard output can no longer carry the message.
     void write(std::string_view text) override;
     void flush() override;
     // Flushes standard output first, so that a prompt is seen before the wait.
     bool read_line(std::string& line) override;
     void write_error(std::string_view text) override;
+    int error() const override { return error_; }
+
+private:
+    void note_failure();
+    int error_ = 0;
 };
 
 class HostFileSystem : public FileSystem {
 public:
-    // Inputs are read whole into memory; anything larger fails with EFBIG.
+    // Inputs are read through a fixed-size buffer (FileInput); a source larger
+    // than this is no program but a mistake, and fails with EFBIG.
     static constexpr std::uint64_t MAX_INPUT_SIZE = std::uint64_t{1} << 30;
 
-    // Finds the file as DOS would (resolve_path) and reads it whole.
+    // Finds the file as DOS would (resolve_path) and opens it for reading.
     std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
     // Creates or truncates the file under the name as typed; only the
     // directories leading to it are matched as DOS would.

@@ -2,6 +2,7 @@
 // the console is a pair of strings and the clock is fixed.
 #pragma once
 
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
@@ -24,11 +25,14 @@ public:
     std::map<std::string, int> create_errors;
     // Fail every write after this many bytes in one output (simulates a full disk).
     long long write_limit = -1;
+    // Fail every console write after this many bytes (standard output on a full disk).
+    long long console_write_limit = -1;
 
     Platform platform(std::string command_tail);
 
     void write(std::string_view text) override;
     void flush() override {}
+    int error() const override { return console_failed_ ? ENOSPC : 0; }
     bool read_line(std::string& line) override;
     void write_error(std::string_view text) override { error_output.append(text); }
     std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
@@ -38,6 +42,7 @@ public:
 
 private:
     std::size_t input_position_ = 0;
+    bool console_failed_ = false;
     std::set<std::string> files_in_use_;  // opened or created by this run
 };
 

@@ -31,6 +31,9 @@ public:
     virtual ~Output() = default;
     virtual void write(std::string_view text) = 0;
     void write_byte(std::uint8_t b) { char c = static_cast<char>(b); write(std::string_view(&c, 1)); }
+    // The errno of the first failed write, 0 while all went well. Output is
+    // buffered, so a failure shows once a buffer could not be written.
+    virtual int error() const { return 0; }
     // Flushes and closes; false (with `error`) when any write or the close failed.
     virtual bool close(int& error) = 0;
 };
@@ -40,6 +43,8 @@ public:
     virtual ~Console() = default;
     virtual void write(std::string_view text) = 0;
     virtual void flush() = 0;
+    // The errno of the first failed write, 0 while all went well.
+    virtual int error() const { return 0; }
     // Reads one typed line without its line end; false at the end of input.
     virtual bool read_line(std::string& line) = 0;
     // Text for the error stream (standard error), apart from the console text.

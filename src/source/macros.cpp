@@ -242,6 +242,10 @@ bool next_macro_line(Assembler& as) {
         m.frames.pop_back();
         return false;
     }
+    if (++m.expansion_lines > m.max_expansion_lines) {
+        throw FatalError("Macro expansions exceed " + std::to_string(m.max_expansion_lines) +
+                         " lines in one pass (line " + std::to_string(as.pass().line_number) + ")");
+    }
     SourceState& s = as.source;
     int length = 0;
     for (;;) {

@@ -53,9 +53,10 @@ public:
     void write(std::string_view text) override { console_.write(text); }
     bool close(int& error) override {
         console_.flush();
-        error = 0;
-        return true;
+        error = console_.error();
+        return error == 0;
     }
+    int error() const override { return console_.error(); }
 
 private:
     Console& console_;
@@ -159,6 +160,15 @@ int open_file_with_default(Assembler& as, OpenFile& file, const std::string& nam
 }
 
 const std::string& file_name_of(const OpenFile& file) { return file.name; }
+
+std::string write_failure_message(const OpenFile& file, int error) {
+    return "Could not write \"" + display_name(file.name) + "\"   code: " + std::to_string(error);
+}
+
+void check_output(const OpenFile& file) {
+    int error = file.output ? file.output->error() : 0;
+    if (error != 0) throw FatalError(write_failure_message(file, error));
+}
 
 void read_source_line(Assembler& as, OpenFile& file) {
     std::string line;

@@ -64,6 +64,11 @@ std::string display_name(const std::string& name);
 // The base name: without directory, drive and extension.
 std::string file_base_name(const std::string& name);
 
+// Ends the run (FatalError) when a write to the output `file` failed.
+void check_output(const OpenFile& file);
+// The message of a failed write or close of `file`.
+std::string write_failure_message(const OpenFile& file, int error);
+
 void read_next_line(Assembler& as);
 void read_source_line(Assembler& as, OpenFile& file);
 
