@@ -1,5 +1,6 @@
 #include "listing/diagnostics.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
@@ -120,8 +121,13 @@ void write_gnu_diagnostic(Assembler& as, const std::string& message) {
                         std::to_string(ps.file_line_number) + ":" +
                         std::to_string(stored_column(as.source.stored_line, column)) + ": ";
     std::string text = place + "error: " + message + "\n";
-    for (std::size_t i = frames.size() - 1; in_macro && i >= 1 && frames.size() - i <= MACRO_NOTES_LIMIT; --i) {
-        text += place + "note: in expansion of macro '" + symbol_name(as, symbol_at(as, frames[i].macro_symbol)) + "'\n";
+    if (in_macro) {
+        // frames[0] is the base frame; the innermost call is the last.
+        std::size_t notes = std::min(frames.size() - 1, MACRO_NOTES_LIMIT);
+        for (std::size_t n = 0; n < notes; ++n) {
+            const MacroFrame& frame = frames[frames.size() - 1 - n];
+            text += place + "note: in expansion of macro '" + symbol_name(as, symbol_at(as, frame.macro_symbol)) + "'\n";
+        }
     }
     as.platform.console.write_error(text);
 }
