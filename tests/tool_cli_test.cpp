@@ -56,8 +56,17 @@ fs::path fresh_dir(const std::string& name) {
 
 TEST(ToolCommandLine, HelpAndVersionOfEveryTool) {
     fs::path dir = fresh_dir("tms7_cli_help");
-    const std::vector<std::pair<std::string, std::string>> tools = {{"tms7asm", TMS7_ASM_PATH},
-                                                                   {"tms7dump", TMS7_DUMP_PATH}};
+    std::vector<std::pair<std::string, std::string>> tools = {{"tms7asm", TMS7_ASM_PATH},
+                                                             {"tms7dump", TMS7_DUMP_PATH}};
+#ifdef TMS7_LINK_PATH
+    tools.emplace_back("tms7link", TMS7_LINK_PATH);
+#endif
+#ifdef TMS7_DIS_PATH
+    tools.emplace_back("tms7dis", TMS7_DIS_PATH);
+#endif
+#ifdef TMS7_SIM_PATH
+    tools.emplace_back("tms7sim", TMS7_SIM_PATH);
+#endif
     for (const auto& [name, path] : tools) {
         ToolRun help = run_in(dir, "'" + path + "' --help");
         EXPECT_EQ(help.exit_code, 0) << name;
