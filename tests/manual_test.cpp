@@ -61,5 +61,24 @@ TEST(Manual, DescribesEveryMessageMnemonicAndDirective) {
     }
 }
 
+// The fixed start of every fatal message in the library's sources must stand
+// in the manual's table of fatal conditions.
+TEST(Manual, DescribesEveryFatalCondition) {
+    std::string text = manual();
+    std::regex fatal(R"re(FatalError\("((?:[^"\\]|\\.)*)")re");
+    int found = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(TMS7_SOURCE_DIR) / "src")) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::string source = testing::read_fixture_file(entry.path());
+        for (auto it = std::sregex_iterator(source.begin(), source.end(), fatal); it != std::sregex_iterator(); ++it) {
+            std::string literal = std::regex_replace((*it)[1].str(), std::regex(R"(\\(.))"), "$1");
+            if (literal.size() < 8) continue;  // a message that starts with a name
+            EXPECT_NE(text.find("`" + literal), std::string::npos) << entry.path().filename() << ": " << literal;
+            found += 1;
+        }
+    }
+    EXPECT_GE(found, 10);
+}
+
 }  // namespace
 }  // namespace tms7
