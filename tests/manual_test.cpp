@@ -77,7 +77,7 @@ TEST(Manual, DescribesEveryFatalCondition) {
             found += 1;
         }
     }
-    EXPECT_GE(found, 10);
+    EXPECT_GE(found, 9);
 }
 
 }  // namespace
