@@ -84,6 +84,23 @@ TEST(GnuErrors, ADeepExpansionNamesTheInnermostTwentyCalls) {
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 21);
 }
 
+TEST(GnuErrors, AnIncludeOpenedByAnExpansionLeavesTheCallsPlace) {
+    const std::string source =
+        "        MACRO   #LINE\n"
+        "\\0\n"
+        "        DATA    NOWHERE\n"
+        "        ENDMAC\n"
+        "        #LINE   $defs\n"
+        "        DATA    LATER\n"
+        "        END\n";
+    AssemblyRun run = assemble({{"PROG.zsx", source}, {"defs.zsx", "        DATA    INSIDE\n"}}, "PROG", "", gnu_errors());
+    EXPECT_EQ(run.errors,
+              "PROG.zsx:5:9: error: Undefined label: NOWHERE\n"
+              "PROG.zsx:5:9: note: in expansion of macro '#LINE'\n"
+              "defs.zsx:1:17: error: Undefined label: INSIDE\n"
+              "PROG.zsx:6:17: error: Undefined label: LATER\n");
+}
+
 TEST(GnuErrors, FatalConditionsAlsoReachTheErrorStream) {
     AssemblyRun run = assemble({{"PROG.zsx", "        NOP\n        NOP\0\n        END\n"s}}, "PROG", "", gnu_errors());
     EXPECT_EQ(run.exit_code, 2);

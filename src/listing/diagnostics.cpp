@@ -112,14 +112,16 @@ constexpr std::size_t MACRO_NOTES_LIMIT = 20;
 // naming each macro being expanded, innermost first.
 void write_gnu_diagnostic(Assembler& as, const std::string& message) {
     const PassState& ps = as.pass();
-    const OpenFile& file = as.source.source_files[as.driver.pass_index][ps.file_level];
     const std::vector<MacroFrame>& frames = as.macros.frames;
     bool in_macro = as.driver.expanding_macro && frames.size() > 1;
+    int level = in_macro ? frames[1].call_file_level : ps.file_level;
+    int line = in_macro ? frames[1].call_file_line : ps.file_line_number;
     int column = in_macro ? frames[1].call_column : as.token.line_position - as.token.token_length;
     if (column < 1) column = 1;
+    const OpenFile& file = as.source.source_files[as.driver.pass_index][level];
     std::string place = (file.host_path.empty() ? display_name(file.name) : file.host_path) + ":" +
-                        std::to_string(ps.file_line_number) + ":" +
-                        std::to_string(stored_column(as.source.stored_line, column)) + ": ";
+                        std::to_string(line) + ":" + std::to_string(stored_column(as.source.stored_line, column)) +
+                        ": ";
     std::string text = place + "error: " + message + "\n";
     if (in_macro) {
         // frames[0] is the base frame; the innermost call is the last.
