@@ -72,6 +72,7 @@ void collect_segments(Link& link) {
             if (s < 0) {
                 link.segments.push_back({def.name, def.type, {}, 0, 0, 0, -1});
                 s = static_cast<int>(link.segments.size() - 1);
+                link.segment_index[def.name] = link.segments.size() - 1;
             }
             link.parts.push_back({m, def.number, sizes[def.number], def.parameter, 0, static_cast<std::size_t>(s)});
             link.modules[m].part_of_segment[def.number] = static_cast<int>(link.parts.size() - 1);
