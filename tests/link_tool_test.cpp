@@ -66,6 +66,7 @@ TEST(LinkTool, CommandLineMistakes) {
     fs::path dir = testing::test_directory();
     testing::write_file(dir / "abs.r12", testing::assemble_object(absolute_program));
     testing::write_file(dir / "opts", "# options\n-o from_file.hex   # the image\nabs.r12\n");
+    testing::write_file(dir / "loop", "-f loop\n");
     const CommandCase cases[] = {
         {"", 2, "tms7link: error: no object file given"},
         {"--frobnicate abs.r12", 2, "tms7link: error: unknown option --frobnicate"},
@@ -77,6 +78,7 @@ TEST(LinkTool, CommandLineMistakes) {
         {"abs.r12 -o", 2, "tms7link: error: option -o needs a value"},
         {"missing.r12", 2, "tms7link: error: cannot read missing.r12: No such file or directory"},
         {"-f nofile", 2, "tms7link: error: cannot read option file nofile"},
+        {"-f loop", 2, "tms7link: error: -f loop: option files nested too deeply"},
         {"-o abs.r12 abs.r12", 2, "tms7link: error: the image abs.r12 would overwrite the input abs.r12"},
         {"--map=abs.r12 abs.r12", 2, "tms7link: error: the map abs.r12 would overwrite the input abs.r12"},
         {"-f opts", 0, ""},
