@@ -2,6 +2,7 @@
 // nothing written after an error.
 #include <filesystem>
 
+#include "common/version.h"
 #include "link_support.h"
 
 namespace tms7 {
@@ -100,7 +101,7 @@ TEST(LinkTool, HelpAndVersion) {
     EXPECT_EQ(run.out.rfind("usage: tms7link [OPTIONS] OBJECT.r12...\n", 0), 0u) << run.out;
     run = run_tool(TMS7_LINK_PATH, dir, "--version");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "tms7link V1.80\n");
+    EXPECT_EQ(run.out, "tms7link (tms7asm toolchain) " + std::string(TOOLCHAIN_VERSION) + "\n");
 }
 
 }  // namespace

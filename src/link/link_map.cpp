@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "link/link.h"
-#include "link/link_options.h"
 #include "link/link_text.h"
 
 namespace tms7 {
@@ -148,7 +147,7 @@ void write_publics(std::string& out, const Link& link) {
 
 std::string write_map(const Link& link, const LinkOptions& options) {
     std::string output = default_output_name(options);
-    std::string out = std::string(link_version_line()) + ": map of " + output + "\n";
+    std::string out = "tms7link map of " + output + "\n";
     write_inputs(out, link);
     write_segments(out, link);
     write_memory(out, link, options);

@@ -2,7 +2,7 @@
 // value, numbers in any of the tools' notations, -f files read in place.
 #include "link/link_options.h"
 
-#include "listing/listing.h"
+#include "common/version.h"
 
 namespace tms7 {
 
@@ -183,13 +183,7 @@ bool parse_link_arguments(const std::vector<std::string>& arguments, const Optio
 }
 
 const std::string& link_version_line() {
-    static const std::string line = [] {
-        std::string_view banner = SIGN_ON_BANNER;
-        std::size_t v = banner.rfind(" V");
-        std::string_view version = v == std::string_view::npos ? std::string_view("V?") : banner.substr(v + 1);
-        version = version.substr(0, version.find('/'));
-        return "tms7link " + std::string(version);
-    }();
+    static const std::string line = "tms7link (tms7asm toolchain) " + std::string(TOOLCHAIN_VERSION);
     return line;
 }
 
