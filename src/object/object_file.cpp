@@ -221,7 +221,7 @@ struct Builder {
 
     // The damage that made the scan stop early, or the lack of an end byte.
     bool stopped(const RecordScan& scan, std::size_t size) {
-        const Record* last = scan.records.empty() ? nullptr : &scan.records.back();
+        const Record* last = &scan.last;
         switch (scan.stop) {
         case ScanStop::unknown_tag: return fail(last->offset, "unknown record tag " + hex(last->tag_byte, 2));
         case ScanStop::truncated:
@@ -261,12 +261,14 @@ const ExternalDeclaration* ObjectModule::external(std::uint8_t number) const {
 
 bool read_object_file(std::string_view bytes, ObjectFile& file, ObjectDamage& damage) {
     file.modules.clear();
-    RecordScan scan = scan_records(bytes);
     Builder builder(file, damage);
-    for (const Record& r : scan.records) {
-        if (!r.complete()) break;
-        if (!builder.take(r)) return false;
-    }
+    bool taken = true;
+    RecordScan scan = scan_records(bytes, [&](const Record& r) {
+        if (!r.complete()) return false;
+        taken = builder.take(r);
+        return taken;
+    });
+    if (!taken) return false;
     return builder.stopped(scan, bytes.size());
 }
 
