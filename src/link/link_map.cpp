@@ -140,7 +140,7 @@ void write_publics(std::string& out, const Link& link) {
     rows("Publics by name");
     std::stable_sort(order.begin(), order.end(),
                      [](const PublicSymbol* a, const PublicSymbol* b) { return a->value < b->value; });
-    rows("Publics by value");
+    rows("Publics by address");
 }
 
 }  // namespace
