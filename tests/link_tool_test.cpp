@@ -82,6 +82,8 @@ TEST(LinkTool, CommandLineMistakes) {
         {"-f loop", 2, "tms7link: error: -f loop: option files nested too deeply"},
         {"-o abs.r12 abs.r12", 2, "tms7link: error: the image abs.r12 would overwrite the input abs.r12"},
         {"--map=abs.r12 abs.r12", 2, "tms7link: error: the map abs.r12 would overwrite the input abs.r12"},
+        {"-o x.hex --map=x.hex abs.r12", 2, "tms7link: error: the image and the map are the same file x.hex"},
+        {"-o - --map=- abs.r12", 2, "tms7link: error: the image and the map are the same file -"},
         {"-f opts", 0, ""},
     };
     for (const CommandCase& c : cases) {

@@ -31,7 +31,7 @@ bool outputs_are_safe(const tms7::LinkOptions& options, const std::string& outpu
             }
         }
     }
-    if (outputs.size() == 2 && same_file(outputs[0].first, outputs[1].first)) {
+    if ((output == "-" && options.map == "-") || (outputs.size() == 2 && same_file(outputs[0].first, outputs[1].first))) {
         message("error", "the image and the map are the same file " + output);
         return false;
     }
