@@ -78,7 +78,9 @@ TEST(LinkOptions, OptionFilesAndObjectNames) {
     EXPECT_EQ(options.objects, (std::vector<std::string>{"first.r12", "a.r12", "b.r12", "c.r12", "-odd.r12", "-"}));
     EXPECT_EQ(options.output, "x.hex");
     ASSERT_EQ(options.placements.size(), 1u);
-    EXPECT_EQ(default_output_name(LinkOptions{.objects = {"dir/prog.r12"}}), "prog.hex");
+    LinkOptions plain;
+    plain.objects = {"dir/prog.r12"};
+    EXPECT_EQ(default_output_name(plain), "prog.hex");
     EXPECT_EQ(output_format(options, "rom.S19"), ImageFormat::srecord);
 }
 
