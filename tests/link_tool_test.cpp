@@ -84,6 +84,8 @@ TEST(LinkTool, CommandLineMistakes) {
         {"--map=abs.r12 abs.r12", 2, "tms7link: error: the map abs.r12 would overwrite the input abs.r12"},
         {"-o x.hex --map=x.hex abs.r12", 2, "tms7link: error: the image and the map are the same file x.hex"},
         {"-o - --map=- abs.r12", 2, "tms7link: error: the image and the map are the same file -"},
+        {"--map=kept.map -o nodir/x.hex abs.r12", 2, "tms7link: error: cannot write the image nodir/x.hex: "},
+        {"--map=nodir/x.map abs.r12", 2, "tms7link: error: cannot write the map nodir/x.map: "},
         {"-f opts", 0, ""},
     };
     for (const CommandCase& c : cases) {
@@ -93,6 +95,7 @@ TEST(LinkTool, CommandLineMistakes) {
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
     }
     EXPECT_TRUE(fs::exists(dir / "from_file.hex"));
+    EXPECT_FALSE(fs::exists(dir / "kept.map"));  // the map goes when the image cannot be written
     EXPECT_EQ(testing::read_file(dir / "abs.r12").substr(0, 1), "\x01");  // the input survived
 }
 
