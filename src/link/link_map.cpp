@@ -18,7 +18,12 @@ public:
     explicit Table(std::vector<std::string> heading) { rows_.push_back(std::move(heading)); }
     void row(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
 
+    // An empty table is the word "none".
     void write(std::string& out) const {
+        if (rows_.size() == 1) {
+            out += "none\n";
+            return;
+        }
         std::vector<std::size_t> width;
         for (const auto& row : rows_) {
             if (width.size() < row.size()) width.resize(row.size(), 0);
