@@ -27,6 +27,9 @@ TEST(LinkTool, AbsoluteModuleInEveryFormat) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(testing::read_file(dir / "abs.hex"),
               ":04F000002205E0FC09\n:02FFFE00F00011\n:040000050000F00007\n:00000001FF\n");
+    run = run_tool(TMS7_LINK_PATH, dir, "-o abs2.hex abs");  // the extension .r12 may be left out
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(testing::read_file(dir / "abs2.hex"), testing::read_file(dir / "abs.hex"));
     run = run_tool(TMS7_LINK_PATH, dir, "-o abs.s19 abs.r12");
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(testing::read_file(dir / "abs.s19"),
