@@ -181,3 +181,36 @@ TEST(LinkRelocate, EveryRecordGivesItsBytes) {
 
 }  // namespace
 }  // namespace tms7
+
+namespace tms7 {
+namespace {
+
+struct WriteCase {
+    std::vector<std::string> arguments;
+    const char* image;  // hex, or text for the text formats
+};
+
+// Bytes 11 22 at 0x100 and 33 at 0x103; start address 0x100.
+TEST(LinkWrite, ImageFilesOfEveryFormat) {
+    const std::string program =
+        "        NAME    W\n        ORG     100H\nS       BYTE    11H,22H\n        ORG     103H\n"
+        "        BYTE    33H\n        END     S\n";
+    const WriteCase cases[] = {
+        {{"-o", "w.bin"}, "11 22 FF 33"},
+        {{"-o", "w.bin", "--fill=0"}, "11 22 00 33"},
+        {{"-o", "w.bin", "--range=0xFE-0x104", "--fill=0xAA"}, "AA AA 11 22 AA 33 AA"},
+        {{"-o", "w.hex"}, ":020100001122CA\n:0101030033C8\n:0400000500000100F6\n:00000001FF\n"},
+        {{"-o", "w.img", "--format=ihex"}, ":020100001122CA\n:0101030033C8\n:0400000500000100F6\n:00000001FF\n"},
+        {{"-o", "w.mot"}, "S004000057A4\nS10501001122C6\nS104010333C4\nS5030002FA\nS9030100FB\n"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+        LinkResult result = testing::link_sources({program}, c.arguments);
+        ASSERT_EQ(testing::messages_of(result), "");
+        bool binary = result.format == ImageFormat::binary;
+        EXPECT_EQ(binary ? testing::hex(result.image) : result.image, c.image);
+    }
+}
+
+}  // namespace
+}  // namespace tms7
