@@ -2,6 +2,7 @@
 // nothing written after an error.
 #include <filesystem>
 
+#include "common/version.h"
 #include "link_support.h"
 
 namespace tms7 {
@@ -26,6 +27,9 @@ TEST(LinkTool, AbsoluteModuleInEveryFormat) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(testing::read_file(dir / "abs.hex"),
               ":04F000002205E0FC09\n:02FFFE00F00011\n:040000050000F00007\n:00000001FF\n");
+    run = run_tool(TMS7_LINK_PATH, dir, "-o abs2.hex abs");  // the extension .r12 may be left out
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(testing::read_file(dir / "abs2.hex"), testing::read_file(dir / "abs.hex"));
     run = run_tool(TMS7_LINK_PATH, dir, "-o abs.s19 abs.r12");
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(testing::read_file(dir / "abs.s19"),
@@ -66,6 +70,7 @@ TEST(LinkTool, CommandLineMistakes) {
     fs::path dir = testing::test_directory();
     testing::write_file(dir / "abs.r12", testing::assemble_object(absolute_program));
     testing::write_file(dir / "opts", "# options\n-o from_file.hex   # the image\nabs.r12\n");
+    testing::write_file(dir / "loop", "-f loop\n");
     const CommandCase cases[] = {
         {"", 2, "tms7link: error: no object file given"},
         {"--frobnicate abs.r12", 2, "tms7link: error: unknown option --frobnicate"},
@@ -77,8 +82,13 @@ TEST(LinkTool, CommandLineMistakes) {
         {"abs.r12 -o", 2, "tms7link: error: option -o needs a value"},
         {"missing.r12", 2, "tms7link: error: cannot read missing.r12: No such file or directory"},
         {"-f nofile", 2, "tms7link: error: cannot read option file nofile"},
+        {"-f loop", 2, "tms7link: error: -f loop: option files nested too deeply"},
         {"-o abs.r12 abs.r12", 2, "tms7link: error: the image abs.r12 would overwrite the input abs.r12"},
         {"--map=abs.r12 abs.r12", 2, "tms7link: error: the map abs.r12 would overwrite the input abs.r12"},
+        {"-o x.hex --map=x.hex abs.r12", 2, "tms7link: error: the image and the map are the same file x.hex"},
+        {"-o - --map=- abs.r12", 2, "tms7link: error: the image and the map are the same file -"},
+        {"--map=kept.map -o nodir/x.hex abs.r12", 2, "tms7link: error: cannot write the image nodir/x.hex: "},
+        {"--map=nodir/x.map abs.r12", 2, "tms7link: error: cannot write the map nodir/x.map: "},
         {"-f opts", 0, ""},
     };
     for (const CommandCase& c : cases) {
@@ -88,6 +98,7 @@ TEST(LinkTool, CommandLineMistakes) {
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
     }
     EXPECT_TRUE(fs::exists(dir / "from_file.hex"));
+    EXPECT_FALSE(fs::exists(dir / "kept.map"));  // the map goes when the image cannot be written
     EXPECT_EQ(testing::read_file(dir / "abs.r12").substr(0, 1), "\x01");  // the input survived
 }
 
@@ -98,7 +109,7 @@ TEST(LinkTool, HelpAndVersion) {
     EXPECT_EQ(run.out.rfind("usage: tms7link [OPTIONS] OBJECT.r12...\n", 0), 0u) << run.out;
     run = run_tool(TMS7_LINK_PATH, dir, "--version");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "tms7link V1.80\n");
+    EXPECT_EQ(run.out, "tms7link (tms7asm toolchain) " + std::string(TOOLCHAIN_VERSION) + "\n");
 }
 
 }  // namespace

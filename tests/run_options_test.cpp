@@ -3,6 +3,8 @@
 // that none of them changes an object or listing byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "source/host_files.h"
 #include "support/assembly_run.h"
 #include "support/fixture_files.h"
@@ -64,6 +66,39 @@ TEST(GnuErrors, EachDiagnosticNamesFileLineAndColumnOfTheLineAsStored) {
     EXPECT_EQ(run.console, plain.console);
     EXPECT_EQ(run.files, plain.files);
     EXPECT_EQ(plain.errors, "");
+}
+
+TEST(GnuErrors, ADeepExpansionNamesTheInnermostTwentyCalls) {
+    const std::string source =
+        "        MACRO   #DOWN\n"
+        "        IF      \\0\n"
+        "        #DOWN   \\0-1\n"
+        "        ELSE\n"
+        "        DATA    BOTTOM\n"
+        "        ENDIF\n"
+        "        ENDMAC\n"
+        "        #DOWN   30\n"
+        "        END\n";
+    AssemblyRun run = assemble({{"PROG.zsx", source}}, "PROG", "", gnu_errors());
+    EXPECT_EQ(run.errors.rfind("PROG.zsx:8:9: error: Undefined label: BOTTOM\n", 0), 0u) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 21);
+}
+
+TEST(GnuErrors, AnIncludeOpenedByAnExpansionLeavesTheCallsPlace) {
+    const std::string source =
+        "        MACRO   #LINE\n"
+        "\\0\n"
+        "        DATA    NOWHERE\n"
+        "        ENDMAC\n"
+        "        #LINE   $defs\n"
+        "        DATA    LATER\n"
+        "        END\n";
+    AssemblyRun run = assemble({{"PROG.zsx", source}, {"defs.zsx", "        DATA    INSIDE\n"}}, "PROG", "", gnu_errors());
+    EXPECT_EQ(run.errors,
+              "PROG.zsx:5:9: error: Undefined label: NOWHERE\n"
+              "PROG.zsx:5:9: note: in expansion of macro '#LINE'\n"
+              "defs.zsx:1:17: error: Undefined label: INSIDE\n"
+              "PROG.zsx:6:17: error: Undefined label: LATER\n");
 }
 
 TEST(GnuErrors, FatalConditionsAlsoReachTheErrorStream) {

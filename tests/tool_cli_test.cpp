@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,8 +56,17 @@ fs::path fresh_dir(const std::string& name) {
 
 TEST(ToolCommandLine, HelpAndVersionOfEveryTool) {
     fs::path dir = fresh_dir("tms7_cli_help");
-    const std::vector<std::pair<std::string, std::string>> tools = {{"tms7asm", TMS7_ASM_PATH},
-                                                                   {"tms7dump", TMS7_DUMP_PATH}};
+    std::vector<std::pair<std::string, std::string>> tools = {{"tms7asm", TMS7_ASM_PATH},
+                                                             {"tms7dump", TMS7_DUMP_PATH}};
+#ifdef TMS7_LINK_PATH
+    tools.emplace_back("tms7link", TMS7_LINK_PATH);
+#endif
+#ifdef TMS7_DIS_PATH
+    tools.emplace_back("tms7dis", TMS7_DIS_PATH);
+#endif
+#ifdef TMS7_SIM_PATH
+    tools.emplace_back("tms7sim", TMS7_SIM_PATH);
+#endif
     for (const auto& [name, path] : tools) {
         ToolRun help = run_in(dir, "'" + path + "' --help");
         EXPECT_EQ(help.exit_code, 0) << name;
@@ -107,6 +117,57 @@ TEST(ToolCommandLine, IncludeFoldersDepsAndGnuErrorsOnTheHost) {
     EXPECT_EQ(read_text(dir / "obj" / "main.r12"), object);
     EXPECT_EQ(read_text(dir / "obj" / "main.lst"), listing);
     EXPECT_EQ(plain.err, "");
+}
+
+TEST(ToolCommandLine, TheExampleFirmwareAssemblesWithoutErrors) {
+    fs::path out = fresh_dir("tms7_cli_firmware");
+    fs::path example = fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware";
+    for (const char* source : {"main", "lib"}) {
+        ToolRun run = run_in(example, std::string("'") + TMS7_ASM_PATH + "' --quiet --include-dir=include src/" +
+                                          source + ",NUL,'" + (out / source).string() + "'");
+        EXPECT_EQ(run.exit_code, 0) << source << ": " << run.out;
+        EXPECT_EQ(run.out, "") << source;
+        EXPECT_TRUE(fs::exists(out / (std::string(source) + ".r12"))) << source;
+    }
+}
+
+// The example's Makefile in a copy of the example: a second make does
+// nothing, a touched include rebuilds its users, a removed include line and
+// file leave make working.
+TEST(ToolCommandLine, TheExampleMakefileRebuildsOnlyWhatChanged) {
+    if (std::system("command -v make >/dev/null 2>&1") != 0) GTEST_SKIP() << "make is not installed";
+    fs::path dir = fresh_dir("tms7_cli_make");
+    fs::copy(fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware", dir, fs::copy_options::recursive);
+    fs::remove_all(dir / "build");
+    std::string make = std::string("make --no-print-directory ASM='") + TMS7_ASM_PATH + "' LINK='" + TMS7_LINK_PATH + "'";
+    ToolRun first = run_in(dir, make);
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_TRUE(fs::exists(dir / "build" / "firmware.hex"));
+    EXPECT_TRUE(fs::exists(dir / "build" / "firmware.map"));
+    EXPECT_NE(read_text(dir / "build" / "main.d").find("include/macros.zsx"), std::string::npos);
+
+    ToolRun second = run_in(dir, make);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(second.out, "make: Nothing to be done for 'firmware'.\n");
+
+    // An include file newer than the objects: both sources include defs.zsx.
+    auto later = fs::last_write_time(dir / "build" / "firmware.hex") + std::chrono::seconds(5);
+    fs::last_write_time(dir / "include" / "defs.zsx", later);
+    ToolRun touched = run_in(dir, make);
+    EXPECT_EQ(touched.exit_code, 0) << touched.err;
+    EXPECT_NE(touched.out.find("src/main.zsx"), std::string::npos) << touched.out;
+    EXPECT_NE(touched.out.find("src/lib.zsx"), std::string::npos) << touched.out;
+
+    // An include file that is gone, with its include line: make still runs.
+    std::string main = read_text(dir / "src" / "main.zsx");
+    std::string line = "$macros\n";
+    write_text(dir / "src" / "main.zsx", main.replace(main.find(line), line.size(), "* no macros\n"));
+    std::string lib = read_text(dir / "src" / "lib.zsx");
+    write_text(dir / "src" / "lib.zsx", lib.replace(lib.find(line), line.size(), "* no macros\n"));
+    fs::remove(dir / "include" / "macros.zsx");
+    ToolRun removed = run_in(dir, make);
+    EXPECT_EQ(removed.err.find("No rule to make target"), std::string::npos) << removed.err;
+    EXPECT_NE(removed.err.find("src/main.zsx:"), std::string::npos) << removed.err;  // the macros are missing now
 }
 
 }  // namespace

@@ -13,6 +13,19 @@ namespace {
 
 void message(const char* kind, const std::string& text) { std::cerr << "tms7link: " << kind << ": " << text << "\n"; }
 
+// A name without an extension that names no file means NAME.r12, as the
+// assembler's own default extension.
+bool read_object(std::string& path, std::string& bytes, std::string& reason) {
+    if (tms7::read_whole_file(path, bytes, reason)) return true;
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    std::error_code error;
+    if (path == "-" || name.find('.') != std::string::npos || std::filesystem::exists(path, error)) return false;
+    std::string other_reason;
+    if (!tms7::read_whole_file(path + ".r12", bytes, other_reason)) return false;
+    path += ".r12";
+    return true;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     if (a == b) return true;
     std::error_code error;
@@ -31,7 +44,7 @@ bool outputs_are_safe(const tms7::LinkOptions& options, const std::string& outpu
             }
         }
     }
-    if (outputs.size() == 2 && same_file(outputs[0].first, outputs[1].first)) {
+    if ((output == "-" && options.map == "-") || (outputs.size() == 2 && same_file(outputs[0].first, outputs[1].first))) {
         message("error", "the image and the map are the same file " + output);
         return false;
     }
@@ -61,13 +74,14 @@ int main(int argc, char** argv) {
     }
     std::vector<tms7::LinkInput> inputs;
     bool unreadable = false;
-    for (const std::string& path : options.objects) {
+    for (std::string& path : options.objects) {
         tms7::LinkInput input{path, {}};
         std::string reason;
-        if (!tms7::read_whole_file(path, input.bytes, reason)) {
+        if (!read_object(path, input.bytes, reason)) {
             message("error", "cannot read " + path + ": " + reason);
             unreadable = true;
         }
+        input.path = path;
         inputs.push_back(std::move(input));
     }
     const std::string output = tms7::default_output_name(options);

@@ -147,7 +147,7 @@ void put_field(std::string& line, RecordField field, const Record& r) {
 }
 
 // The line of one record, with a note when it could not be read whole.
-std::string record_line(const Record& r, ScanStop stop, bool last) {
+std::string record_line(const Record& r) {
     std::string line = offset_text(r.offset) + "  ";
     put_hex(line, r.tag_byte, 2);
     if (r.tag == nullptr) return line + " UNKNOWN";
@@ -159,14 +159,17 @@ std::string record_line(const Record& r, ScanStop stop, bool last) {
     std::span<const RecordField> fields = record_fields(r.tag->layout);
     for (std::size_t i = 0; i < r.fields_read; ++i) put_field(line, fields[i], r);
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (last && stop == ScanStop::truncated) line += "  TRUNCATED";
-    if (last && stop == ScanStop::invalid_part) line += "  INVALID";
+    if (r.invalid) {
+        line += "  INVALID";
+    } else if (!r.complete()) {
+        line += "  TRUNCATED";
+    }
     return line;
 }
 
 // The verdict line after the records.
 std::string verdict(const RecordScan& scan) {
-    const Record* last = scan.records.empty() ? nullptr : &scan.records.back();
+    const Record* last = &scan.last;
     switch (scan.stop) {
     case ScanStop::unknown_tag:
         return "BAD: unknown tag " + std::string{hex_chars[last->tag_byte >> 4], hex_chars[last->tag_byte & 0xFu]} +
@@ -187,11 +190,11 @@ std::string verdict(const RecordScan& scan) {
 }  // namespace
 
 int dump_object(std::string_view bytes, std::string& out) {
-    RecordScan scan = scan_records(bytes);
-    for (std::size_t i = 0; i < scan.records.size(); ++i) {
-        out += record_line(scan.records[i], scan.stop, i + 1 == scan.records.size());
+    RecordScan scan = scan_records(bytes, [&out](const Record& record) {
+        out += record_line(record);
         out += '\n';
-    }
+        return true;
+    });
     std::string result = verdict(scan);
     out += result + '\n';
     return result.starts_with("OK: ") ? 0 : 2;

@@ -24,10 +24,8 @@ std::string Link::describe(std::size_t m) const {
 }
 
 int Link::find_segment(const std::string& name) const {
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (segments[i].name == name) return static_cast<int>(i);
-    }
-    return -1;
+    auto it = segment_index.find(name);
+    return it == segment_index.end() ? -1 : static_cast<int>(it->second);
 }
 
 void read_objects(Link& link) {

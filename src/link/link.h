@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/numbers.h"
@@ -117,6 +118,7 @@ struct Link {
     std::vector<LinkedModule> modules;   // in link order
     std::vector<SegmentPart> parts;
     std::vector<LinkSegment> segments;   // in order of first appearance
+    std::unordered_map<std::string, std::size_t> segment_index;  // by name
     std::vector<PublicSymbol> publics;
     std::vector<AbsoluteRun> absolute_runs;
     Image image;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "link/link.h"
-#include "link/link_options.h"
 #include "link/link_text.h"
 
 namespace tms7 {
@@ -19,7 +18,12 @@ public:
     explicit Table(std::vector<std::string> heading) { rows_.push_back(std::move(heading)); }
     void row(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
 
+    // An empty table is the word "none".
     void write(std::string& out) const {
+        if (rows_.size() == 1) {
+            out += "none\n";
+            return;
+        }
         std::vector<std::size_t> width;
         for (const auto& row : rows_) {
             if (width.size() < row.size()) width.resize(row.size(), 0);
@@ -97,22 +101,31 @@ void write_segments(std::string& out, const Link& link) {
     absolute.write(out);
 }
 
+// Used: the addresses of the range that a segment or absolute code occupies
+// (alignment gaps inside a segment included); free: the rest.
 void write_memory(std::string& out, const Link& link, const LinkOptions& options) {
     if (options.placements.empty()) return;
+    std::vector<bool> occupied(IMAGE_SIZE, false);
+    for (const LinkSegment& s : link.segments) {
+        if (s.placement < 0) continue;
+        for (std::uint64_t a = s.start; a < s.start + s.size && a < IMAGE_SIZE; ++a) occupied[a] = true;
+    }
+    for (const AbsoluteRun& run : link.absolute_runs) {
+        for (std::uint32_t a = run.first; a <= run.last; ++a) occupied[a] = true;
+    }
     section(out, "Memory");
     Table table({"Range", "Segments", "Size", "Used", "Free"});
     for (std::size_t i = 0; i < options.placements.size(); ++i) {
         const Placement& p = options.placements[i];
-        std::uint64_t end = p.first;  // after the last segment of the range
         std::string names;
         for (const LinkSegment& s : link.segments) {
-            if (s.placement != static_cast<int>(i)) continue;
-            names += (names.empty() ? "" : ",") + s.name;
-            end = std::max<std::uint64_t>(end, s.start + s.size);
+            if (s.placement == static_cast<int>(i)) names += (names.empty() ? "" : ",") + s.name;
         }
-        std::uint64_t size = std::uint64_t{p.last} - p.first + 1;
-        table.row({hex(p.first) + "-" + hex(p.last), names.empty() ? "-" : names, hex(size), hex(end - p.first),
-                   hex(p.last + 1 - end)});
+        std::uint32_t used = 0;
+        for (std::uint32_t a = p.first; a <= p.last; ++a) used += occupied[a] ? 1 : 0;
+        std::uint32_t size = p.last - p.first + 1;
+        table.row({hex(p.first) + "-" + hex(p.last), names.empty() ? "-" : names, hex(size), hex(used),
+                   hex(size - used)});
     }
     table.write(out);
 }
@@ -132,14 +145,14 @@ void write_publics(std::string& out, const Link& link) {
     rows("Publics by name");
     std::stable_sort(order.begin(), order.end(),
                      [](const PublicSymbol* a, const PublicSymbol* b) { return a->value < b->value; });
-    rows("Publics by value");
+    rows("Publics by address");
 }
 
 }  // namespace
 
 std::string write_map(const Link& link, const LinkOptions& options) {
     std::string output = default_output_name(options);
-    std::string out = std::string(link_version_line()) + ": map of " + output + "\n";
+    std::string out = "tms7link map of " + output + "\n";
     write_inputs(out, link);
     write_segments(out, link);
     write_memory(out, link, options);

@@ -2,13 +2,14 @@
 // value, numbers in any of the tools' notations, -f files read in place.
 #include "link/link_options.h"
 
-#include "listing/listing.h"
+#include "common/version.h"
 
 namespace tms7 {
 
 namespace {
 
 constexpr int MAX_OPTION_FILE_DEPTH = 8;
+constexpr const char* NUMBER_FORMS = " (numbers as 0xF000, 0F000H, $F000 or decimal)";
 
 // The words of a -f file: blank-separated, "#" to the end of the line a comment.
 std::vector<std::string> option_file_words(std::string_view text) {
@@ -64,16 +65,19 @@ struct Parser {
         } else if (name == "--place") {
             Placement p;
             if (!parse_placement(v, p)) {
-                return fail("bad --place=" + v + ": expected SEG[,SEG...]=START[-END], addresses up to 0xFFFF");
+                return fail("bad --place=" + v + ": expected SEG[,SEG...]=START[-END], addresses up to 0xFFFF" +
+                            NUMBER_FORMS);
             }
             options.placements.push_back(std::move(p));
         } else if (name == "--fill") {
             auto fill = parse_number(v, 0xFF);
-            if (!fill) return fail("bad --fill=" + v + ": expected a byte 0..0xFF");
+            if (!fill) return fail("bad --fill=" + v + ": expected a byte 0..0xFF" + NUMBER_FORMS);
             options.fill = static_cast<std::uint8_t>(*fill);
         } else if (name == "--range") {
             options.range = parse_address_range(v);
-            if (!options.range) return fail("bad --range=" + v + ": expected START-END, addresses up to 0xFFFF");
+            if (!options.range) {
+                return fail("bad --range=" + v + ": expected START-END, addresses up to 0xFFFF" + NUMBER_FORMS);
+            }
         } else if (name == "--map") {
             options.map = v;
         } else if (name == "-f") {
@@ -183,13 +187,7 @@ bool parse_link_arguments(const std::vector<std::string>& arguments, const Optio
 }
 
 const std::string& link_version_line() {
-    static const std::string line = [] {
-        std::string_view banner = SIGN_ON_BANNER;
-        std::size_t v = banner.rfind(" V");
-        std::string_view version = v == std::string_view::npos ? std::string_view("V?") : banner.substr(v + 1);
-        version = version.substr(0, version.find('/'));
-        return "tms7link " + std::string(version);
-    }();
+    static const std::string line = "tms7link (tms7asm toolchain) " + std::string(TOOLCHAIN_VERSION);
     return line;
 }
 

@@ -22,7 +22,7 @@ bool parse_link_arguments(const std::vector<std::string>& arguments, const Optio
 // One --place value: SEG[,SEG...]=START[-END].
 bool parse_placement(std::string_view text, Placement& placement);
 
-// "tms7link V1.80": the toolchain's version, as the assembler's banner gives it.
+// "tms7link (tms7asm toolchain) VERSION", as every tool of the toolchain says it.
 const std::string& link_version_line();
 // The --help text.
 std::string link_usage();

@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::uint8_t MAX_ALIGNMENT = 15;
 
-const char* type_name(SegmentType type) {
-    switch (type) {
-    case SegmentType::rseg: return "RSEG";
-    case SegmentType::stack: return "STACK";
-    case SegmentType::common: return "COMMON";
-    }
-    return "?";
-}
-
 std::uint64_t align_up(std::uint64_t value, std::uint8_t alignment) {
     std::uint64_t unit = std::uint64_t{1} << alignment;
     return (value + unit - 1) & ~(unit - 1);
@@ -49,7 +40,14 @@ std::array<std::uint64_t, 256> part_sizes(const ObjectModule& module) {
 
 }  // namespace
 
-const char* segment_type_name(SegmentType type) { return type_name(type); }
+const char* segment_type_name(SegmentType type) {
+    switch (type) {
+    case SegmentType::rseg: return "RSEG";
+    case SegmentType::stack: return "STACK";
+    case SegmentType::common: return "COMMON";
+    }
+    return "?";
+}
 
 void collect_segments(Link& link) {
     for (std::size_t m = 0; m < link.modules.size(); ++m) {
@@ -64,14 +62,15 @@ void collect_segments(Link& link) {
             int s = link.find_segment(def.name);
             if (s >= 0 && link.segments[static_cast<std::size_t>(s)].type != def.type) {
                 const LinkSegment& segment = link.segments[static_cast<std::size_t>(s)];
-                link.diagnostics.error("segment " + def.name + " is " + type_name(segment.type) + " in " +
+                link.diagnostics.error("segment " + def.name + " is " + segment_type_name(segment.type) + " in " +
                                        link.describe(link.parts[segment.parts.front()].module) + " but " +
-                                       type_name(def.type) + " in " + link.describe(m));
+                                       segment_type_name(def.type) + " in " + link.describe(m));
                 continue;
             }
             if (s < 0) {
                 link.segments.push_back({def.name, def.type, {}, 0, 0, 0, -1});
                 s = static_cast<int>(link.segments.size() - 1);
+                link.segment_index[def.name] = link.segments.size() - 1;
             }
             link.parts.push_back({m, def.number, sizes[def.number], def.parameter, 0, static_cast<std::size_t>(s)});
             link.modules[m].part_of_segment[def.number] = static_cast<int>(link.parts.size() - 1);

@@ -1,5 +1,6 @@
 #include "listing/diagnostics.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
@@ -111,17 +112,24 @@ constexpr std::size_t MACRO_NOTES_LIMIT = 20;
 // naming each macro being expanded, innermost first.
 void write_gnu_diagnostic(Assembler& as, const std::string& message) {
     const PassState& ps = as.pass();
-    const OpenFile& file = as.source.source_files[as.driver.pass_index][ps.file_level];
     const std::vector<MacroFrame>& frames = as.macros.frames;
     bool in_macro = as.driver.expanding_macro && frames.size() > 1;
+    int level = in_macro ? frames[1].call_file_level : ps.file_level;
+    int line = in_macro ? frames[1].call_file_line : ps.file_line_number;
     int column = in_macro ? frames[1].call_column : as.token.line_position - as.token.token_length;
     if (column < 1) column = 1;
+    const OpenFile& file = as.source.source_files[as.driver.pass_index][level];
     std::string place = (file.host_path.empty() ? display_name(file.name) : file.host_path) + ":" +
-                        std::to_string(ps.file_line_number) + ":" +
-                        std::to_string(stored_column(as.source.stored_line, column)) + ": ";
+                        std::to_string(line) + ":" + std::to_string(stored_column(as.source.stored_line, column)) +
+                        ": ";
     std::string text = place + "error: " + message + "\n";
-    for (std::size_t i = frames.size() - 1; in_macro && i >= 1 && frames.size() - i <= MACRO_NOTES_LIMIT; --i) {
-        text += place + "note: in expansion of macro '" + symbol_name(as, symbol_at(as, frames[i].macro_symbol)) + "'\n";
+    if (in_macro) {
+        // frames[0] is the base frame; the innermost call is the last.
+        std::size_t notes = std::min(frames.size() - 1, MACRO_NOTES_LIMIT);
+        for (std::size_t n = 0; n < notes; ++n) {
+            const MacroFrame& frame = frames[frames.size() - 1 - n];
+            text += place + "note: in expansion of macro '" + symbol_name(as, symbol_at(as, frame.macro_symbol)) + "'\n";
+        }
     }
     as.platform.console.write_error(text);
 }

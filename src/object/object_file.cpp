@@ -3,7 +3,9 @@
 // fields they govern, and the structure of every module is checked.
 #include "object/object_file.h"
 
+#include <array>
 #include <optional>
+#include <unordered_set>
 
 #include "object/object_records.h"
 
@@ -42,11 +44,16 @@ std::uint32_t number_of(std::string_view bytes) {
 }
 
 struct Builder {
+    Builder(ObjectFile& f, ObjectDamage& d) : file(f), damage(d) {}
+
     ObjectFile& file;
     ObjectDamage& damage;
     std::optional<ObjectModule> module;
     std::uint8_t byte_class = 0;
     std::uint8_t word_class = 0;
+    std::array<bool, 256> has_segment{};
+    std::array<bool, 256> has_external{};
+    std::unordered_set<std::string> segment_names;
 
     bool fail(std::size_t offset, std::string message) {
         damage.offset = offset;
@@ -66,15 +73,19 @@ struct Builder {
                                       std::string(r.name)};
         byte_class = 0;
         word_class = 0;
+        has_segment.fill(false);
+        has_external.fill(false);
+        segment_names.clear();
         return true;
     }
 
     bool add_segment(const Record& r) {
-        if (module->segment(r.number) != nullptr) {
+        if (has_segment[r.number]) {
             return fail(r.offset, "segment number " + std::to_string(r.number) + " defined twice");
         }
-        for (const SegmentDefinition& s : module->segments) {
-            if (s.name == r.name) return fail(r.offset, "segment " + s.name + " defined twice");
+        has_segment[r.number] = true;
+        if (!segment_names.insert(std::string(r.name)).second) {
+            return fail(r.offset, "segment " + std::string(r.name) + " defined twice");
         }
         module->segments.push_back(
             {static_cast<SegmentType>(r.tag_byte - 0x02), r.parameter, r.number, std::string(r.name), r.offset});
@@ -82,9 +93,10 @@ struct Builder {
     }
 
     bool add_external(const Record& r) {
-        if (module->external(r.number) != nullptr) {
+        if (has_external[r.number]) {
             return fail(r.offset, "external number " + std::to_string(r.number) + " declared twice");
         }
+        has_external[r.number] = true;
         module->externals.push_back({r.number, std::string(r.name), std::string(r.types), r.offset});
         return true;
     }
@@ -148,17 +160,17 @@ struct Builder {
             bool external = item.kind == ItemKind::external || item.kind == ItemKind::external_part;
             bool uses_segment = item.kind != ItemKind::absolute && !external &&
                                 (item.kind != ItemKind::location || item.relocatable);
-            if (external && m.external(item.number) == nullptr) {
+            if (external && !has_external[item.number]) {
                 return fail(item.offset, "external number " + std::to_string(item.number) + " is not declared in the module");
             }
-            if (uses_segment && m.segment(item.number) == nullptr) return no_segment(item.offset, item.number);
+            if (uses_segment && !has_segment[item.number]) return no_segment(item.offset, item.number);
         }
         for (const auto* list : {&m.publics, &m.locals}) {
             for (const ObjectSymbol& s : *list) {
-                if (s.relocatable && m.segment(s.segment) == nullptr) return no_segment(s.offset, s.segment);
+                if (s.relocatable && !has_segment[s.segment]) return no_segment(s.offset, s.segment);
             }
         }
-        if (m.end.kind == EndKind::relocatable && m.segment(m.end.segment) == nullptr) {
+        if (m.end.kind == EndKind::relocatable && !has_segment[m.end.segment]) {
             return no_segment(end_offset, m.end.segment);
         }
         return true;
@@ -209,7 +221,7 @@ struct Builder {
 
     // The damage that made the scan stop early, or the lack of an end byte.
     bool stopped(const RecordScan& scan, std::size_t size) {
-        const Record* last = scan.records.empty() ? nullptr : &scan.records.back();
+        const Record* last = &scan.last;
         switch (scan.stop) {
         case ScanStop::unknown_tag: return fail(last->offset, "unknown record tag " + hex(last->tag_byte, 2));
         case ScanStop::truncated:
@@ -249,12 +261,14 @@ const ExternalDeclaration* ObjectModule::external(std::uint8_t number) const {
 
 bool read_object_file(std::string_view bytes, ObjectFile& file, ObjectDamage& damage) {
     file.modules.clear();
-    RecordScan scan = scan_records(bytes);
-    Builder builder{file, damage, std::nullopt};
-    for (const Record& r : scan.records) {
-        if (!r.complete()) break;
-        if (!builder.take(r)) return false;
-    }
+    Builder builder(file, damage);
+    bool taken = true;
+    RecordScan scan = scan_records(bytes, [&](const Record& r) {
+        if (!r.complete()) return false;
+        taken = builder.take(r);
+        return taken;
+    });
+    if (!taken) return false;
     return builder.stopped(scan, bytes.size());
 }
 

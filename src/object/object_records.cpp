@@ -3,6 +3,7 @@
 #include "object/object_records.h"
 
 #include <array>
+#include <optional>
 
 #include "codegen/object_writer.h"
 
@@ -202,42 +203,54 @@ bool Record::complete() const {
     return tag != nullptr && fields_read == record_fields(tag->layout).size();
 }
 
-RecordScan scan_records(std::string_view bytes) {
+RecordScan scan_records(std::string_view bytes, const RecordVisitor& visit) {
     RecordScan scan;
     Cursor in(bytes);
     ScanState state{bytes, 0};
+    // Hands the record over; false when the scan ends with it.
+    auto finish = [&](Record& record, std::optional<ScanStop> stop) {
+        scan.records += 1;
+        if (stop) scan.stop = *stop;
+        scan.module_start = state.module_start;
+        bool go_on = visit(record) && !stop;
+        scan.last = record;
+        return go_on;
+    };
     while (!in.at_end()) {
-        Record& record = scan.records.emplace_back();
+        Record record;
         record.offset = in.position();
         in.byte(record.tag_byte);
         record.tag = find_record_tag(record.tag_byte);
         if (record.tag == nullptr) {
-            scan.stop = ScanStop::unknown_tag;
+            finish(record, ScanStop::unknown_tag);
             return scan;
         }
+        std::optional<ScanStop> stop;
         for (RecordField field : record_fields(record.tag->layout)) {
             if (!read_field(in, field, record, state)) {
-                scan.stop = ScanStop::truncated;
-                return scan;
+                stop = ScanStop::truncated;
+                break;
             }
             record.fields_read += 1;
             if (field == F::part_k && record.k > 3) {
-                scan.stop = ScanStop::invalid_part;
-                return scan;
+                record.invalid = true;
+                stop = ScanStop::invalid_part;
+                break;
             }
         }
-        std::span<const RecordField> fields = record_fields(record.tag->layout);
-        if (!fields.empty() && fields.back() == F::check_word) {
-            if (!record.check_ok()) scan.check_failed = true;
-            state.module_start = in.position();
-            scan.modules += 1;
+        if (!stop) {
+            std::span<const RecordField> fields = record_fields(record.tag->layout);
+            if (!fields.empty() && fields.back() == F::check_word) {
+                if (!record.check_ok()) scan.check_failed = true;
+                state.module_start = in.position();
+                scan.modules += 1;
+            }
+            if (record.tag->layout == L::end_of_file) {
+                stop = ScanStop::end_of_file;
+                scan.trailing_bytes = in.size() - in.position();
+            }
         }
-        if (record.tag->layout == L::end_of_file) {
-            scan.stop = ScanStop::end_of_file;
-            scan.trailing_bytes = in.size() - in.position();
-            scan.module_start = state.module_start;
-            return scan;
-        }
+        if (!finish(record, stop)) return scan;
     }
     scan.module_start = state.module_start;
     scan.stop = ScanStop::no_end_of_file;

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace tms7 {
 
@@ -76,6 +76,7 @@ struct Record {
     std::string_view lower;  // lower bytes of a byte-part record
     std::uint16_t check_stored = 0;
     std::uint16_t check_computed = 0;  // over the module's bytes up to the check word
+    bool invalid = false;              // a byte-part record with k > 3 (read up to k)
 
     bool complete() const;
     bool check_ok() const { return check_stored == check_computed; }
@@ -91,7 +92,8 @@ enum class ScanStop : std::uint8_t {
 };
 
 struct RecordScan {
-    std::vector<Record> records;   // the last one may be incomplete
+    std::size_t records = 0;       // records seen, the last one perhaps incomplete
+    Record last;                   // the last record seen
     ScanStop stop = ScanStop::no_end_of_file;
     std::size_t module_start = 0;  // offset after the last complete module
     std::size_t trailing_bytes = 0;// bytes after the end-of-file byte
@@ -99,9 +101,13 @@ struct RecordScan {
     bool check_failed = false;     // some module's check word is wrong
 };
 
+// Called for every record in file order, the last one perhaps incomplete
+// (Record::complete); returning false ends the scan there.
+using RecordVisitor = std::function<bool(const Record&)>;
+
 // Decodes `bytes` record by record until the end-of-file byte, the end of the
-// bytes or the first record that cannot be decoded. Safe on any input; every
-// read is bounds-checked.
-RecordScan scan_records(std::string_view bytes);
+// bytes or the first record that cannot be decoded, handing each record to
+// `visit` as it is read. Safe on any input; every read is bounds-checked.
+RecordScan scan_records(std::string_view bytes, const RecordVisitor& visit);
 
 }  // namespace tms7

@@ -46,6 +46,7 @@ int open_include_file(Assembler& as, OpenFile& file, const std::string& name) {
     if (attempt(name, "s12", false) == 0) return 0;
     if (!is_absolute(name)) {
         for (const std::string& folder : folders) {
+            if (folder.empty()) continue;
             std::string prefix = folder;
             if (prefix.back() != '/') prefix += '/';
             for (const char* extension : {"zsx", "s12"}) {
