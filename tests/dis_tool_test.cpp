@@ -58,6 +58,28 @@ TEST(DisTool, DisassembleAssembleLinkGivesTheSameFile) {
     EXPECT_EQ(read_file(dir / "again.bin"), read_file(dir / "demo.bin"));
 }
 
+TEST(DisTool, TheExampleFirmwareWithItsMapComesBack) {
+    // The program and library of examples/firmware, built as its Makefile
+    // builds them, disassembled with the names of the link map.
+    fs::path dir = testing::test_directory();
+    fs::copy(fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware", dir, fs::copy_options::recursive);
+    for (const char* source : {"main", "lib"}) {
+        std::string args = std::string("--include-dir=include src/") + source + ".zsx," + source + "," + source;
+        ASSERT_EQ(run_tool(TMS7_ASM_PATH, dir, args).exit_code, 0) << source;
+    }
+    const std::string places = "--place=CODE,TABLES=0xF000-0xFFF7 --place=STK=0x0040-0x007F ";
+    ASSERT_EQ(run_tool(TMS7_LINK_PATH, dir, places + "--map=fw.map -o fw.hex main.r12 lib.r12").exit_code, 0);
+    testing::ToolRun dis = run_tool(TMS7_DIS_PATH, dir, "--symbols=fw.map fw.hex -o back.zsx");
+    ASSERT_EQ(dis.exit_code, 0) << dis.err;
+    EXPECT_EQ(dis.err, "");
+    std::string source = read_file(dir / "back.zsx");
+    EXPECT_NE(source.find("          CALL    @PUTC"), std::string::npos) << source;
+    EXPECT_NE(source.find("          DATA    RESET"), std::string::npos);
+    ASSERT_EQ(run_tool(TMS7_ASM_PATH, dir, "back").exit_code, 0);
+    ASSERT_EQ(run_tool(TMS7_LINK_PATH, dir, "back.r12 -o back.hex").exit_code, 0);
+    EXPECT_EQ(read_file(dir / "back.hex"), read_file(dir / "fw.hex"));
+}
+
 TEST(DisTool, OptionsAndSymbolsFile) {
     fs::path dir = demo_directory();
     write_file(dir / "names.txt", "SEND EQU 0F80FH\nPORT = 8\nNOP EQU 1\n");
