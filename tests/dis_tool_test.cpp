@@ -2,6 +2,7 @@
 // the options, and every message with exit code 2 and no source written.
 #include <filesystem>
 
+#include "common/version.h"
 #include "dis/names.h"
 #include "link_support.h"
 
@@ -99,7 +100,7 @@ TEST(DisTool, OptionsAndSymbolsFile) {
     EXPECT_EQ(run.out.rfind("usage: tms7dis [OPTIONS] IMAGE\n", 0), 0u);
     run = run_tool(TMS7_DIS_PATH, dir, "--version");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "tms7dis V1.80\n");
+    EXPECT_EQ(run.out, "tms7dis (tms7asm toolchain) " + std::string(tms7::TOOLCHAIN_VERSION) + "\n");
 }
 
 TEST(DisTool, BadInputGivesAMessageExitCode2AndNoSource) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "common/files.h"
+#include "common/version.h"
 #include "dis/disassembler.h"
 #include "isa/decode.h"
 #include "listing/listing.h"
@@ -179,13 +180,7 @@ const std::string& dis_usage() {
 }
 
 const std::string& dis_version_line() {
-    static const std::string line = [] {
-        std::string_view banner = SIGN_ON_BANNER;
-        std::size_t v = banner.rfind(" V");
-        std::string_view version = v == std::string_view::npos ? std::string_view("V?") : banner.substr(v + 1);
-        version = version.substr(0, version.find('/'));
-        return "tms7dis " + std::string(version);
-    }();
+    static const std::string line = "tms7dis (tms7asm toolchain) " + std::string(TOOLCHAIN_VERSION);
     return line;
 }
 
