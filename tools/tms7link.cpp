@@ -1,5 +1,4 @@
 // tms7link: links object files into a ROM image and a map.
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -91,14 +90,8 @@ int main(int argc, char** argv) {
     for (const tms7::LinkMessage& m : result.diagnostics.messages) message(m.error ? "error" : "warning", m.text);
     if (result.diagnostics.has_errors()) return 2;
 
-    std::string reason;
-    if (!options.map.empty() && !tms7::write_file_atomically(options.map, result.map, reason)) {
-        message("error", "cannot write the map " + options.map + ": " + reason);
-        return 2;
-    }
-    if (!tms7::write_file_atomically(output, result.image, reason)) {
-        message("error", "cannot write the image " + output + ": " + reason);
-        if (!options.map.empty() && options.map != "-") std::remove(options.map.c_str());
+    if (!tms7::write_link_outputs(output, options.map, result, error)) {
+        message("error", error);
         return 2;
     }
     return 0;
