@@ -89,6 +89,7 @@ TEST(LinkTool, CommandLineMistakes) {
         {"-o abs.r12 abs.r12", 2, "tms7link: error: the image abs.r12 would overwrite the input abs.r12"},
         {"--map=abs.r12 abs.r12", 2, "tms7link: error: the map abs.r12 would overwrite the input abs.r12"},
         {"-o x.hex --map=x.hex abs.r12", 2, "tms7link: error: the image and the map are the same file x.hex"},
+        {"-o y.hex --map=./y.hex abs.r12", 2, "tms7link: error: the image and the map are the same file y.hex"},
         {"-o - --map=- abs.r12", 2, "tms7link: error: the image and the map are the same file -"},
         {"--map=kept.map -o nodir/x.hex abs.r12", 2, "tms7link: error: cannot write the image nodir/x.hex: "},
         {"--map=nodir/x.map -o kept.hex abs.r12", 2, "tms7link: error: cannot write the map nodir/x.map: "},

@@ -25,10 +25,20 @@ bool read_object(std::string& path, std::string& bytes, std::string& reason) {
     return true;
 }
 
+// Also for names of files that do not exist yet ("x.hex" and "./x.hex").
 bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
     if (a == b) return true;
     std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
+    if (fs::equivalent(a, b, error) && !error) return true;
+    auto normal = [&error](const std::string& path) {
+        fs::path absolute = fs::absolute(path, error);
+        return error ? fs::path() : fs::weakly_canonical(absolute, error);
+    };
+    fs::path pa = normal(a);
+    if (error) return false;
+    fs::path pb = normal(b);
+    return !error && pa == pb;
 }
 
 // An output that would replace an input or the other output is refused.
