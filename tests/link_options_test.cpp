@@ -64,7 +64,7 @@ TEST(LinkOptions, OptionFilesAndObjectNames) {
         if (path == "outer") {
             text = "a.r12 b.r12   # two objects\n# a comment line\n-f inner --place=CODE=0\n";
         } else if (path == "inner") {
-            text = "\t-o  x.hex\r\nc.r12";
+            text = "\t-o  x.hex\r\nc.r12 -- -e.r12";  // "--" holds to the end of this file
         } else {
             reason = "No such file or directory";
             return false;
@@ -75,7 +75,7 @@ TEST(LinkOptions, OptionFilesAndObjectNames) {
     std::string error;
     ASSERT_TRUE(parse_link_arguments({"first.r12", "-f", "outer", "--", "-odd.r12", "-"}, files, options, error))
         << error;
-    EXPECT_EQ(options.objects, (std::vector<std::string>{"first.r12", "a.r12", "b.r12", "c.r12", "-odd.r12", "-"}));
+    EXPECT_EQ(options.objects, (std::vector<std::string>{"first.r12", "a.r12", "b.r12", "c.r12", "-e.r12", "-odd.r12", "-"}));
     EXPECT_EQ(options.output, "x.hex");
     ASSERT_EQ(options.placements.size(), 1u);
     LinkOptions plain;

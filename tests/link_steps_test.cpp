@@ -119,6 +119,10 @@ TEST(LinkPlace, SegmentsAndPartsGoWhereTheirTypeAndAlignmentSay) {
          {"        NAME    P\n        RSEG    NONE\n        RSEG    CODE\n        NOP\n        END\n"},
          {"NONE,CODE=0x200"},
          "NONE@0200+0[ P@0200+0 ] CODE@0200+1[ P@0200+1 ] "},
+        {"an empty segment after one that ends at 0xFFFF starts at 0x10000",
+         {"        NAME    P\n        RSEG    CODE\n        BSS     2\n        RSEG    NONE\n        END\n"},
+         {"CODE,NONE=0xFFFE"},
+         "CODE@FFFE+2[ P@FFFE+2 ] NONE@10000+0[ P@10000+0 ] "},
     };
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -71,6 +71,9 @@ TEST(LinkTool, CommandLineMistakes) {
     testing::write_file(dir / "abs.r12", testing::assemble_object(absolute_program));
     testing::write_file(dir / "opts", "# options\n-o from_file.hex   # the image\nabs.r12\n");
     testing::write_file(dir / "loop", "-f loop\n");
+    testing::write_file(dir / "kept.map", "an earlier map\n");
+    testing::write_file(dir / "kept.hex", "an earlier image\n");
+    fs::create_directory(dir / "adir");
     const CommandCase cases[] = {
         {"", 2, "tms7link: error: no object file given"},
         {"--frobnicate abs.r12", 2, "tms7link: error: unknown option --frobnicate"},
@@ -86,9 +89,11 @@ TEST(LinkTool, CommandLineMistakes) {
         {"-o abs.r12 abs.r12", 2, "tms7link: error: the image abs.r12 would overwrite the input abs.r12"},
         {"--map=abs.r12 abs.r12", 2, "tms7link: error: the map abs.r12 would overwrite the input abs.r12"},
         {"-o x.hex --map=x.hex abs.r12", 2, "tms7link: error: the image and the map are the same file x.hex"},
+        {"-o y.hex --map=./y.hex abs.r12", 2, "tms7link: error: the image and the map are the same file y.hex"},
         {"-o - --map=- abs.r12", 2, "tms7link: error: the image and the map are the same file -"},
         {"--map=kept.map -o nodir/x.hex abs.r12", 2, "tms7link: error: cannot write the image nodir/x.hex: "},
-        {"--map=nodir/x.map abs.r12", 2, "tms7link: error: cannot write the map nodir/x.map: "},
+        {"--map=nodir/x.map -o kept.hex abs.r12", 2, "tms7link: error: cannot write the map nodir/x.map: "},
+        {"--map=kept.map -o adir abs.r12", 2, "tms7link: error: cannot write the image adir: is a directory"},
         {"-f opts", 0, ""},
     };
     for (const CommandCase& c : cases) {
@@ -98,7 +103,12 @@ TEST(LinkTool, CommandLineMistakes) {
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
     }
     EXPECT_TRUE(fs::exists(dir / "from_file.hex"));
-    EXPECT_FALSE(fs::exists(dir / "kept.map"));  // the map goes when the image cannot be written
+    // A link that cannot write one of its outputs leaves both files of an earlier run as they were.
+    EXPECT_EQ(testing::read_file(dir / "kept.map"), "an earlier map\n");
+    EXPECT_EQ(testing::read_file(dir / "kept.hex"), "an earlier image\n");
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tms"), std::string::npos) << entry.path();
+    }
     EXPECT_EQ(testing::read_file(dir / "abs.r12").substr(0, 1), "\x01");  // the input survived
 }
 

@@ -1,5 +1,4 @@
 // tms7link: links object files into a ROM image and a map.
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -26,10 +25,20 @@ bool read_object(std::string& path, std::string& bytes, std::string& reason) {
     return true;
 }
 
+// Also for names of files that do not exist yet ("x.hex" and "./x.hex").
 bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
     if (a == b) return true;
     std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
+    if (fs::equivalent(a, b, error) && !error) return true;
+    auto normal = [&error](const std::string& path) {
+        fs::path absolute = fs::absolute(path, error);
+        return error ? fs::path() : fs::weakly_canonical(absolute, error);
+    };
+    fs::path pa = normal(a);
+    if (error) return false;
+    fs::path pb = normal(b);
+    return !error && pa == pb;
 }
 
 // An output that would replace an input or the other output is refused.
@@ -91,14 +100,8 @@ int main(int argc, char** argv) {
     for (const tms7::LinkMessage& m : result.diagnostics.messages) message(m.error ? "error" : "warning", m.text);
     if (result.diagnostics.has_errors()) return 2;
 
-    std::string reason;
-    if (!options.map.empty() && !tms7::write_file_atomically(options.map, result.map, reason)) {
-        message("error", "cannot write the map " + options.map + ": " + reason);
-        return 2;
-    }
-    if (!tms7::write_file_atomically(output, result.image, reason)) {
-        message("error", "cannot write the image " + output + ": " + reason);
-        if (!options.map.empty() && options.map != "-") std::remove(options.map.c_str());
+    if (!tms7::write_link_outputs(output, options.map, result, error)) {
+        message("error", error);
         return 2;
     }
     return 0;

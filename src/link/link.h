@@ -161,6 +161,12 @@ struct LinkResult {
 };
 LinkResult run_link(std::vector<LinkInput> inputs, const LinkOptions& options);
 
+// Writes the image to `output` and the map (when `map_path` is not empty) so
+// that either both are replaced or, on failure, neither ("-": standard
+// output). False with the message in `error`.
+bool write_link_outputs(const std::string& output, const std::string& map_path, const LinkResult& result,
+                        std::string& error);
+
 // The output name and its format when the options leave them open.
 std::string default_output_name(const LinkOptions& options);
 ImageFormat output_format(const LinkOptions& options, const std::string& output);

@@ -90,9 +90,12 @@ struct Parser {
         if (depth >= MAX_OPTION_FILE_DEPTH) return fail("-f " + path + ": option files nested too deeply");
         std::string text, reason;
         if (!read_file(path, text, reason)) return fail("cannot read option file " + path + ": " + reason);
+        // A "--" in the file ends the options of that file only.
+        bool outer_only_objects = only_objects;
         depth += 1;
         bool ok = run(option_file_words(text));
         depth -= 1;
+        only_objects = outer_only_objects;
         return ok;
     }
 

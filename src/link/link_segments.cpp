@@ -128,7 +128,9 @@ void place_one(Link& link, const std::vector<Placement>& placements, int index) 
                                    " bytes too many)");
             end = start;
         }
-        segment.start = static_cast<std::uint32_t>(std::min<std::uint64_t>(start, 0xFFFF));
+        // An empty segment right after one that ends at 0xFFFF starts at 0x10000,
+        // where its .SFB. and .SFE. equal the .SFE. of the one before it.
+        segment.start = static_cast<std::uint32_t>(std::min<std::uint64_t>(start, IMAGE_SIZE));
         for (std::size_t p : segment.parts) link.parts[p].address += segment.start;
         cursor = end;
     }
