@@ -253,6 +253,27 @@ TEST(Quiet, AListingOnTheConsoleStaysWithoutTheBanner) {
     EXPECT_NE(quieted.console.find("0000 00"), std::string::npos);
 }
 
+TEST(Quiet, AQuietRunIsSilentAndAnErrorShowsTheUsualConsole) {
+    RunOptions quiet;
+    quiet.quiet = true;
+    const std::map<std::string, std::string> good = {{"PROG.zsx", "        NOP\n        END\n"},
+                                                      {"TWO.zsx", "        NAME M1\n        ENDMOD\n        NAME M2\n        END\n"}};
+    const std::map<std::string, std::string> bad = {
+        {"PROG.zsx", "        NOP\n$missing\n        END\n"},
+        {"TWO.zsx", "        NAME M1\n        DATA NOWHERE\n        ENDMOD\n        NAME M2\n        END\n"}};
+    // Without a list file (errors on the console only), with an errors-only
+    // list file, with a listing, of one and of two modules.
+    for (const char* tail : {"PROG", "PROG,,,E", "PROG,PROG", "TWO", "TWO,TWO,,E"}) {
+        AssemblyRun silent = assemble(good, tail, "", quiet);
+        EXPECT_EQ(silent.exit_code, 0) << tail;
+        EXPECT_EQ(silent.console, "") << tail;
+        EXPECT_EQ(silent.files, assemble(good, tail).files) << tail;
+        AssemblyRun plain = assemble(bad, tail);
+        EXPECT_EQ(plain.exit_code, 2) << tail;
+        EXPECT_EQ(assemble(bad, tail, "", quiet).console, plain.console) << tail;
+    }
+}
+
 TEST(Quiet, AFatalErrorShowsTheBannerFirst) {
     RunOptions quiet;
     quiet.quiet = true;

@@ -170,4 +170,26 @@ TEST(ToolCommandLine, TheExampleMakefileRebuildsOnlyWhatChanged) {
     EXPECT_NE(removed.err.find("src/main.zsx:"), std::string::npos) << removed.err;  // the macros are missing now
 }
 
+// The Makefile that the manual shows for the example builds it as it stands.
+TEST(ToolCommandLine, TheManualsMakefileBuildsTheExample) {
+    if (std::system("command -v make >/dev/null 2>&1") != 0) GTEST_SKIP() << "make is not installed";
+    std::string manual = read_text(fs::path(TMS7_SOURCE_DIR) / "docs" / "manual.md");
+    std::size_t chapter = manual.find("### 1.7 Building with make");
+    ASSERT_NE(chapter, std::string::npos);
+    std::size_t start = manual.find("\n    ASM ", chapter);
+    std::size_t end = manual.find("\n\n", manual.find("\n    -include", start));
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::string makefile;
+    std::istringstream shown(manual.substr(start + 1, end - start));
+    for (std::string line; std::getline(shown, line);) makefile += (line.rfind("    ", 0) == 0 ? line.substr(4) : line) + "\n";
+    fs::path dir = fresh_dir("tms7_cli_manual_make");
+    fs::copy(fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware", dir, fs::copy_options::recursive);
+    fs::remove_all(dir / "build");
+    write_text(dir / "Makefile", makefile);
+    ToolRun run = run_in(dir, std::string("make ASM='") + TMS7_ASM_PATH + "' LINK='" + TMS7_LINK_PATH + "'");
+    EXPECT_EQ(run.exit_code, 0) << makefile << run.out << run.err;
+    EXPECT_TRUE(fs::exists(dir / "build" / "firmware.hex"));
+}
+
 }  // namespace

@@ -150,6 +150,13 @@ void list_summary(Assembler& as, bool final) {
     } else {
         block = "    End of pass 1";
     }
+    if (as.listing.list_to_console && !as.listing.listing_enabled) {
+        // No listing: the list file is only the console, and the summary is
+        // console text that --quiet holds back.
+        write_console_text(as, "\n" + block + "\n");
+        list_advance(as, 1);
+        return;
+    }
     list_write(as, "\n" + block);
     list_end_line(as);
     if (as.listing.listing_enabled) list_end_line(as);
