@@ -51,7 +51,7 @@ struct TestMachine {
         m.run.next_event = 0;
         run(m);
     }
-    std::uint8_t& r(unsigned n) { return m.memory[n & 0xFF]; }
+    std::uint8_t r(unsigned n) const { return static_cast<std::uint8_t>(m.memory[n & 0xFF]); }
 };
 
 }  // namespace tms7::sim::testing

@@ -72,7 +72,7 @@ bool load_image(Machine& m, const Image& image, std::string& error) {
                 return false;
             }
             set_region(m, a, a, Region::rom);
-            m.memory[a] = image.bytes[a];
+            m.memory[a] = static_cast<char8_t>(image.bytes[a]);
         }
     }
     return true;
@@ -141,13 +141,13 @@ std::uint8_t bus_read_slow(Machine& m, std::uint16_t address) {
         m.run.next_event = 0;
         return value;
     }
-    default: return m.memory[address];
+    default: return static_cast<std::uint8_t>(m.memory[address]);
     }
 }
 
 void bus_write_slow(Machine& m, std::uint16_t address, std::uint8_t value) {
     switch (m.regions[address]) {
-    case Region::ram: m.memory[address] = value; break;
+    case Region::ram: m.memory[address] = static_cast<char8_t>(value); break;
     case Region::rom: warn_rom_write(m, address, value); break;
     case Region::none: break;
     case Region::on_chip: peripheral_write(m, static_cast<std::uint8_t>(address), value); break;
@@ -163,14 +163,14 @@ std::uint8_t bus_peek(const Machine& m, std::uint16_t address) {
     switch (m.regions[address]) {
     case Region::on_chip: return peripheral_peek(m, static_cast<std::uint8_t>(address));
     case Region::acia: return acia_peek(m.acia, address - m.acia.base);
-    default: return m.memory[address];
+    default: return static_cast<std::uint8_t>(m.memory[address]);
     }
 }
 
 void bus_poke(Machine& m, std::uint16_t address, std::uint8_t value) {
     switch (m.regions[address]) {
     case Region::ram:
-    case Region::rom: m.memory[address] = value; break;
+    case Region::rom: m.memory[address] = static_cast<char8_t>(value); break;
     case Region::none: break;
     case Region::on_chip: {
         std::uint8_t role = m.on_chip_roles[address & 0xFF];

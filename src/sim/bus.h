@@ -36,14 +36,14 @@ std::uint8_t bus_peek(const Machine& m, std::uint16_t address);
 // pins and latch, any other register as a program write.
 void bus_poke(Machine& m, std::uint16_t address, std::uint8_t value);
 // Ordinary accesses with the hooks.
-inline std::uint8_t bus_read(Machine& m, std::uint16_t address) {
-    return (m.attributes[address] & AT_READ_HOOK) ? bus_read_slow(m, address) : m.memory[address];
+inline __attribute__((always_inline)) std::uint8_t bus_read(Machine& m, std::uint16_t address) {
+    return (m.attributes[address] & AT_READ_HOOK) ? bus_read_slow(m, address) : static_cast<std::uint8_t>(m.memory[address]);
 }
-inline void bus_write(Machine& m, std::uint16_t address, std::uint8_t value) {
+inline __attribute__((always_inline)) void bus_write(Machine& m, std::uint16_t address, std::uint8_t value) {
     if (m.attributes[address] & AT_WRITE_HOOK) {
         bus_write_slow(m, address, value);
     } else {
-        m.memory[address] = value;
+        m.memory[address] = static_cast<char8_t>(value);
     }
 }
 

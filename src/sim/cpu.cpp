@@ -111,7 +111,7 @@ struct NoObserver {
 };
 
 template <class Observer>
-inline void step_with(Machine& m, Observer& observer) {
+inline __attribute__((always_inline)) void step_with(Machine& m, Observer& observer) {
     CpuState& c = m.cpu;
     if (c.cycles >= m.run.next_event) {
         std::uint64_t cycle = c.cycles;

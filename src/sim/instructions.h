@@ -10,62 +10,66 @@
 #include "sim/machine.h"
 #include "sim/opcodes.h"
 
+// Forces the small helpers of the hot loop inline; the compiler's own
+// judgement leaves calls in it that halve its speed.
+#define TMS7_INLINE inline __attribute__((always_inline))
+
 namespace tms7::sim::detail {
 
 // Reports an undefined opcode; false when the run stops on it (--strict).
 bool undefined_opcode(Machine& m, std::uint8_t op);
 
-inline std::uint8_t fetch(Machine& m) { return bus_read(m, m.cpu.pc++); }
-inline std::uint8_t reg(const Machine& m, std::uint8_t n) { return m.memory[n]; }
-inline void set_reg(Machine& m, std::uint8_t n, std::uint8_t v) {
-    if (n < m.register_file_size) m.memory[n] = v;
+TMS7_INLINE std::uint8_t fetch(Machine& m) { return bus_read(m, m.cpu.pc++); }
+TMS7_INLINE std::uint8_t reg(const Machine& m, std::uint8_t n) { return static_cast<std::uint8_t>(m.memory[n]); }
+TMS7_INLINE void set_reg(Machine& m, std::uint8_t n, std::uint8_t v) {
+    if (n < m.register_file_size) m.memory[n] = static_cast<char8_t>(v);
 }
 // A register pair named by its low register: R(n-1) high, Rn low.
-inline std::uint16_t pair(const Machine& m, std::uint8_t n) {
+TMS7_INLINE std::uint16_t pair(const Machine& m, std::uint8_t n) {
     return static_cast<std::uint16_t>(reg(m, static_cast<std::uint8_t>(n - 1)) << 8 | reg(m, n));
 }
-inline void set_pair(Machine& m, std::uint8_t n, std::uint16_t v) {
+TMS7_INLINE void set_pair(Machine& m, std::uint8_t n, std::uint16_t v) {
     set_reg(m, static_cast<std::uint8_t>(n - 1), static_cast<std::uint8_t>(v >> 8));
     set_reg(m, n, static_cast<std::uint8_t>(v));
 }
 
-inline std::uint8_t nz(std::uint8_t v) {
+TMS7_INLINE std::uint8_t nz(std::uint8_t v) {
     return static_cast<std::uint8_t>(((v & 0x80) >> 1) | (v == 0 ? ST_Z : 0));
 }
-inline void set_flags(Machine& m, bool carry, std::uint8_t v) {
+TMS7_INLINE void set_flags(Machine& m, bool carry, std::uint8_t v) {
     m.cpu.st = static_cast<std::uint8_t>((m.cpu.st & ST_I) | (carry ? ST_C : 0) | nz(v));
 }
 // MOVD, DECD and MPY: N from bit 15, Z from the high byte.
-inline void set_flags16(Machine& m, bool carry, std::uint16_t v) {
+TMS7_INLINE void set_flags16(Machine& m, bool carry, std::uint16_t v) {
     m.cpu.st = static_cast<std::uint8_t>((m.cpu.st & ST_I) | (carry ? ST_C : 0) | ((v >> 9) & ST_N) |
                                          ((v >> 8) == 0 ? ST_Z : 0));
 }
-inline bool carry(const Machine& m) { return (m.cpu.st & ST_C) != 0; }
+TMS7_INLINE bool carry(const Machine& m) { return (m.cpu.st & ST_C) != 0; }
 
-inline void push(Machine& m, std::uint8_t v) {
+TMS7_INLINE void push(Machine& m, std::uint8_t v) {
     ++m.cpu.sp;
     set_reg(m, m.cpu.sp, v);
 }
-inline std::uint8_t pop(Machine& m) { return reg(m, m.cpu.sp--); }
-inline void push_pc(Machine& m) {
+TMS7_INLINE std::uint8_t pop(Machine& m) { return reg(m, m.cpu.sp--); }
+TMS7_INLINE void push_pc(Machine& m) {
     push(m, static_cast<std::uint8_t>(m.cpu.pc >> 8));
     push(m, static_cast<std::uint8_t>(m.cpu.pc));
 }
-inline void pop_pc(Machine& m) {
+TMS7_INLINE void pop_pc(Machine& m) {
     std::uint8_t low = pop(m);
     std::uint8_t high = pop(m);
     m.cpu.pc = static_cast<std::uint16_t>(high << 8 | low);
 }
-inline std::uint16_t read16(Machine& m, std::uint16_t address) {
+TMS7_INLINE std::uint16_t read16(Machine& m, std::uint16_t address) {
     std::uint8_t high = bus_read(m, address);
     std::uint8_t low = bus_read(m, static_cast<std::uint16_t>(address + 1));
     return static_cast<std::uint16_t>(high << 8 | low);
 }
-inline void relative(Machine& m, std::uint8_t offset) {
+TMS7_INLINE void relative(Machine& m, std::uint8_t offset) {
     m.cpu.pc = static_cast<std::uint16_t>(m.cpu.pc + static_cast<std::int8_t>(offset));
 }
 // A conditional branch: the offset is the instruction's last byte.
-inline void branch_if(Machine& m, bool taken) {
+TMS7_INLINE void branch_if(Machine& m, bool taken) {
     std::uint8_t offset = fetch(m);
     if (taken) {
         relative(m, offset);
@@ -78,7 +82,7 @@ enum DualOp { MOV = 2, AND, OR, XOR, BTJO, BTJZ, ADD, ADC, SUB, SBB, MPY, CMP, D
 
 inline constexpr std::uint8_t BCD_ADJUST[6] = {0x00, 0x06, 0x00, 0x66, 0x60, 0x66};
 
-inline std::uint8_t decimal_add(Machine& m, std::uint8_t s, std::uint8_t d) {
+TMS7_INLINE std::uint8_t decimal_add(Machine& m, std::uint8_t s, std::uint8_t d) {
     int cin = carry(m) ? 1 : 0;
     int k = 0;
     if ((d & 15) + (s & 15) + cin >= 10) k |= 1;
@@ -90,7 +94,7 @@ inline std::uint8_t decimal_add(Machine& m, std::uint8_t s, std::uint8_t d) {
     return r;
 }
 
-inline std::uint8_t decimal_subtract(Machine& m, std::uint8_t s, std::uint8_t d) {
+TMS7_INLINE std::uint8_t decimal_subtract(Machine& m, std::uint8_t s, std::uint8_t d) {
     int bin = carry(m) ? 0 : 1;
     int k = 0;
     if ((d & 15) - bin < (s & 15)) k |= 1;
@@ -103,7 +107,7 @@ inline std::uint8_t decimal_subtract(Machine& m, std::uint8_t s, std::uint8_t d)
 
 // d op s with the flags set; the value to store (CMP: the difference, unused).
 template <int OP>
-inline std::uint8_t alu(Machine& m, std::uint8_t s, std::uint8_t d) {
+TMS7_INLINE std::uint8_t alu(Machine& m, std::uint8_t s, std::uint8_t d) {
     unsigned t = 0;
     if constexpr (OP == MOV) t = s;
     if constexpr (OP == AND) t = d & s;
@@ -130,7 +134,7 @@ inline std::uint8_t alu(Machine& m, std::uint8_t s, std::uint8_t d) {
 }
 
 template <int OP>
-inline void bit_test(Machine& m, std::uint8_t s, std::uint8_t d) {
+TMS7_INLINE void bit_test(Machine& m, std::uint8_t s, std::uint8_t d) {
     auto t = static_cast<std::uint8_t>(OP == BTJO ? (d & s) : (~d & s));
     set_flags(m, false, t);
     branch_if(m, t != 0);
@@ -138,7 +142,7 @@ inline void bit_test(Machine& m, std::uint8_t s, std::uint8_t d) {
 
 // A dual-operand instruction whose destination is register `dn`.
 template <int OP>
-inline void dual(Machine& m, std::uint8_t s, std::uint8_t dn) {
+TMS7_INLINE void dual(Machine& m, std::uint8_t s, std::uint8_t dn) {
     std::uint8_t d = reg(m, dn);
     if constexpr (OP == MPY) {
         auto product = static_cast<std::uint16_t>(unsigned{d} * s);
@@ -156,7 +160,7 @@ inline void dual(Machine& m, std::uint8_t s, std::uint8_t dn) {
 // A peripheral-file instruction on Pn: the port is read first even by MOVP,
 // as the chip does.
 template <int OP>
-inline void dual_p(Machine& m, std::uint8_t s, std::uint8_t pn) {
+TMS7_INLINE void dual_p(Machine& m, std::uint8_t s, std::uint8_t pn) {
     auto address = static_cast<std::uint16_t>(0x100 | pn);
     std::uint8_t d = bus_read(m, address);
     if constexpr (OP == BTJO || OP == BTJZ) {
@@ -167,7 +171,8 @@ inline void dual_p(Machine& m, std::uint8_t s, std::uint8_t pn) {
 }
 
 // The single-operand columns 2-F on register `n` (A = 0, B = 1).
-inline void single(Machine& m, unsigned column, std::uint8_t n) {
+template <unsigned column>
+TMS7_INLINE void single(Machine& m, std::uint8_t n) {
     std::uint8_t v = reg(m, n);
     std::uint8_t r = 0;
     bool c = false;
@@ -202,18 +207,19 @@ inline void single(Machine& m, unsigned column, std::uint8_t n) {
     set_flags(m, c, r);
 }
 
-inline std::uint16_t direct_address(Machine& m) {
+TMS7_INLINE std::uint16_t direct_address(Machine& m) {
     std::uint8_t high = fetch(m);
     std::uint8_t low = fetch(m);
     return static_cast<std::uint16_t>(high << 8 | low);
 }
-inline std::uint16_t indexed_address(Machine& m) {
+TMS7_INLINE std::uint16_t indexed_address(Machine& m) {
     return static_cast<std::uint16_t>(direct_address(m) + reg(m, 1));
 }
-inline std::uint16_t indirect_address(Machine& m) { return pair(m, fetch(m)); }
+TMS7_INLINE std::uint16_t indirect_address(Machine& m) { return pair(m, fetch(m)); }
 
 // LDA, STA, BR, CMPA, CALL (columns A-E of rows 8-A) at `ea`.
-inline void extended(Machine& m, unsigned column, std::uint16_t ea) {
+template <unsigned column>
+TMS7_INLINE void extended(Machine& m, std::uint16_t ea) {
     switch (column) {
     case 0xA: {
         std::uint8_t v = bus_read(m, ea);
@@ -229,12 +235,12 @@ inline void extended(Machine& m, unsigned column, std::uint16_t ea) {
     }
 }
 
-inline void movd(Machine& m, std::uint16_t value, std::uint8_t dn) {
+TMS7_INLINE void movd(Machine& m, std::uint16_t value, std::uint8_t dn) {
     set_pair(m, dn, value);
     set_flags16(m, false, value);
 }
 
-inline bool jump_condition(std::uint8_t op, std::uint8_t st) {
+TMS7_INLINE bool jump_condition(std::uint8_t op, std::uint8_t st) {
     switch (op & 7) {
     case 0: return true;
     case 1: return (st & ST_N) != 0;
@@ -271,19 +277,32 @@ inline bool jump_condition(std::uint8_t op, std::uint8_t st) {
     case ROW | 0x6: { auto s = SRC; auto p = fetch(m); dual_p<BTJO>(m, s, p); break; }  \
     case ROW | 0x7: { auto s = SRC; auto p = fetch(m); dual_p<BTJZ>(m, s, p); break; }
 
-#define TMS7_SINGLE_ROW(ROW, WHERE)                                           \
-    case ROW | 0x2: case ROW | 0x3: case ROW | 0x4: case ROW | 0x5:          \
-    case ROW | 0x6: case ROW | 0x7: case ROW | 0x8: case ROW | 0x9:          \
-    case ROW | 0xA: case ROW | 0xB: case ROW | 0xC: case ROW | 0xD:          \
-    case ROW | 0xE: case ROW | 0xF: { auto n = WHERE; single(m, op & 15, n); break; }
+#define TMS7_SINGLE_ROW(ROW, WHERE)                                     \
+    case ROW | 0x2: { auto n = WHERE; single<0x2>(m, n); break; }      \
+    case ROW | 0x3: { auto n = WHERE; single<0x3>(m, n); break; }      \
+    case ROW | 0x4: { auto n = WHERE; single<0x4>(m, n); break; }      \
+    case ROW | 0x5: { auto n = WHERE; single<0x5>(m, n); break; }      \
+    case ROW | 0x6: { auto n = WHERE; single<0x6>(m, n); break; }      \
+    case ROW | 0x7: { auto n = WHERE; single<0x7>(m, n); break; }      \
+    case ROW | 0x8: { auto n = WHERE; single<0x8>(m, n); break; }      \
+    case ROW | 0x9: { auto n = WHERE; single<0x9>(m, n); break; }      \
+    case ROW | 0xA: { auto n = WHERE; single<0xA>(m, n); break; }      \
+    case ROW | 0xB: { auto n = WHERE; single<0xB>(m, n); break; }      \
+    case ROW | 0xC: { auto n = WHERE; single<0xC>(m, n); break; }      \
+    case ROW | 0xD: { auto n = WHERE; single<0xD>(m, n); break; }      \
+    case ROW | 0xE: { auto n = WHERE; single<0xE>(m, n); break; }      \
+    case ROW | 0xF: { auto n = WHERE; single<0xF>(m, n); break; }
 
-#define TMS7_EXTENDED_ROW(ROW, EA)                                            \
-    case ROW | 0xA: case ROW | 0xB: case ROW | 0xC: case ROW | 0xD:          \
-    case ROW | 0xE: { auto ea = EA; extended(m, op & 15, ea); break; }
+#define TMS7_EXTENDED_ROW(ROW, EA)                                  \
+    case ROW | 0xA: { auto ea = EA; extended<0xA>(m, ea); break; }  \
+    case ROW | 0xB: { auto ea = EA; extended<0xB>(m, ea); break; }  \
+    case ROW | 0xC: { auto ea = EA; extended<0xC>(m, ea); break; }  \
+    case ROW | 0xD: { auto ea = EA; extended<0xD>(m, ea); break; }  \
+    case ROW | 0xE: { auto ea = EA; extended<0xE>(m, ea); break; }
 
 // Executes the instruction at PC. False when it did not run (an undefined
 // opcode under --strict).
-inline bool execute(Machine& m) {
+TMS7_INLINE bool execute(Machine& m) {
     CpuState& c = m.cpu;
     c.instruction_pc = c.pc;
     std::uint8_t op = fetch(m);
@@ -358,5 +377,6 @@ inline bool execute(Machine& m) {
 #undef TMS7_PERIPHERAL_ROW
 #undef TMS7_SINGLE_ROW
 #undef TMS7_EXTENDED_ROW
+#undef TMS7_INLINE
 
 }  // namespace tms7::sim::detail

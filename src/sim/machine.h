@@ -82,7 +82,10 @@ struct RunControl {
 
 struct Machine {
     CpuState cpu;
-    std::array<std::uint8_t, 0x10000> memory{};
+    // char8_t: a byte type that, unlike unsigned char, does not alias every
+    // other object, so the CPU's registers stay in machine registers across
+    // the stores of the hot loop.
+    std::array<char8_t, 0x10000> memory{};
     std::array<std::uint8_t, 0x10000> attributes{};
     std::array<Region, 0x10000> regions{};
     std::array<std::uint8_t, 256> on_chip_roles{};  // PeripheralRole per P number

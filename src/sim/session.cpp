@@ -26,12 +26,12 @@ bool check_assignment_fits(const Machine& m, const Assignment& a, std::string& e
 void apply(Machine& m, const Assignment& a) {
     auto v = static_cast<std::uint8_t>(a.value);
     switch (a.target) {
-    case Assignment::A: m.memory[0] = v; break;
-    case Assignment::B: m.memory[1] = v; break;
+    case Assignment::A: m.memory[0] = static_cast<char8_t>(v); break;
+    case Assignment::B: m.memory[1] = static_cast<char8_t>(v); break;
     case Assignment::SP: m.cpu.sp = v; break;
     case Assignment::ST: m.cpu.st = v & 0xF0; break;
     case Assignment::PC: m.cpu.pc = a.value; break;
-    case Assignment::REGISTER: m.memory[a.index] = v; break;
+    case Assignment::REGISTER: m.memory[a.index] = static_cast<char8_t>(v); break;
     case Assignment::PERIPHERAL: bus_poke(m, static_cast<std::uint16_t>(0x100 + a.index), v); break;
     case Assignment::MEMORY: bus_poke(m, a.index, v); break;
     }
@@ -39,12 +39,12 @@ void apply(Machine& m, const Assignment& a) {
 
 unsigned observe(const Machine& m, const Assignment& a) {
     switch (a.target) {
-    case Assignment::A: return m.memory[0];
-    case Assignment::B: return m.memory[1];
+    case Assignment::A: return static_cast<std::uint8_t>(m.memory[0]);
+    case Assignment::B: return static_cast<std::uint8_t>(m.memory[1]);
     case Assignment::SP: return m.cpu.sp;
     case Assignment::ST: return m.cpu.st;
     case Assignment::PC: return m.cpu.pc;
-    case Assignment::REGISTER: return m.memory[a.index];
+    case Assignment::REGISTER: return static_cast<std::uint8_t>(m.memory[a.index]);
     case Assignment::PERIPHERAL: return bus_peek(m, static_cast<std::uint16_t>(0x100 + a.index));
     case Assignment::MEMORY: return bus_peek(m, a.index);
     }

@@ -63,9 +63,9 @@ void Tracer::before_instruction(const Machine& m) {
 
 void Tracer::append_state(const Machine& m) {
     buffer_ += "A=";
-    append_hex(buffer_, m.memory[0], 2);
+    append_hex(buffer_, static_cast<std::uint8_t>(m.memory[0]), 2);
     buffer_ += " B=";
-    append_hex(buffer_, m.memory[1], 2);
+    append_hex(buffer_, static_cast<std::uint8_t>(m.memory[1]), 2);
     buffer_ += " SP=";
     append_hex(buffer_, m.cpu.sp, 2);
     buffer_ += " ST=";
