@@ -43,13 +43,19 @@ struct TestMachine {
     }
     // Runs until `count` more instructions have been executed (or a stop).
     void instructions(std::uint64_t count) {
+        resume(NEVER);
         std::uint64_t target = m.cpu.instructions + count;
         while (m.cpu.instructions < target && m.run.stop == StopReason::none) step(m);
     }
     void run_cycles(std::uint64_t cycles) {
-        m.run.cycle_limit = m.cpu.cycles + cycles;
-        m.run.next_event = 0;
+        resume(m.cpu.cycles + cycles);
         run(m);
+    }
+    // Clears the last stop and sets a new cycle limit.
+    void resume(std::uint64_t cycle_limit) {
+        m.run.stop = StopReason::none;
+        m.run.cycle_limit = cycle_limit;
+        m.run.next_event = 0;
     }
     std::uint8_t r(unsigned n) const { return static_cast<std::uint8_t>(m.memory[n & 0xFF]); }
 };
