@@ -200,7 +200,11 @@ std::uint16_t update_check(std::uint16_t check, std::uint8_t b) {
 void emit_object_byte(Assembler& as, std::uint32_t b) {
     if (as.driver.pass_index != 1) return;
     auto byte = static_cast<std::uint8_t>(b & 0xFFu);
-    if (as.source.object_file.output) as.source.object_file.output->write_byte(byte);
+    OpenFile& file = as.source.object_file;
+    if (file.output) {
+        file.output->write_byte(byte);
+        check_output(file);
+    }
     as.object.object_check = update_check(as.object.object_check, byte);
 }
 

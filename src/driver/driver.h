@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "source/macros.h"
 
 namespace tms7 {
 
@@ -61,7 +62,8 @@ struct DriverState {
 };
 
 // Runs the whole program: banner, files, modules, totals. Returns the exit code.
-int run_assembler(Platform& platform);
+// `max_expansion_lines` bounds the lines macro expansions deliver in one pass.
+int run_assembler(Platform& platform, std::uint64_t max_expansion_lines = DEFAULT_MAX_EXPANSION_LINES);
 
 void run_pass(Assembler& as);
 void setup_files(Assembler& as);

@@ -39,6 +39,7 @@ void start_pass(Assembler& as) {
     d.macro_unique_counter = 0;
     d.macro_stack_depth = 0;
     d.expanding_macro = false;
+    as.macros.expansion_lines = 0;
     as.object.byte_range_class = 0;
     as.object.word_range_class = 0;
 }

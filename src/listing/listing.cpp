@@ -95,7 +95,10 @@ void list_continuation_lines(Assembler& as) {
 }  // namespace
 
 void list_write(Assembler& as, std::string_view text) {
-    if (as.source.list_file.output) as.source.list_file.output->write(text);
+    OpenFile& file = as.source.list_file;
+    if (!file.output) return;
+    file.output->write(text);
+    check_output(file);
 }
 
 void write_hex_byte(std::string& out, std::uint32_t b) {

@@ -20,8 +20,7 @@ public:
 
     void write(std::string_view text) override;
     bool close(int& error) override;
-    // The errno of the first failed write, 0 while all went well.
-    int error() const { return error_; }
+    int error() const override { return error_; }
 
 private:
     void flush_buffer();

@@ -8,8 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
+#include "common/files.h"
 #include "platform/buffer_input.h"
+#include "platform/file_input.h"
 #include "platform/host_output.h"
 #include "platform/host_paths.h"
 
@@ -18,30 +21,17 @@ namespace tms7 {
 namespace {
 
 constexpr std::size_t CONSOLE_LINE_LIMIT = 64 * 1024;
-constexpr std::size_t READ_CHUNK = 64 * 1024;
 // 9999-12-31 23:59:59 UTC: the last instant with a four-digit year.
 constexpr std::uint64_t LAST_EPOCH_SECOND = 253402300799;
 
-// Reads the open file to its end into `content`; 0 or an errno value.
-int read_all(int descriptor, std::string& content) {
-    struct stat info {};
+// Checks what the open file is before reading it; 0 or an errno value.
+int check_input(int descriptor, struct stat& info) {
     if (::fstat(descriptor, &info) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
     if (info.st_size > 0 && static_cast<std::uint64_t>(info.st_size) > HostFileSystem::MAX_INPUT_SIZE) {
         return EFBIG;
     }
-    if (S_ISREG(info.st_mode)) content.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[READ_CHUNK];
-    for (;;) {
-        ssize_t got = ::read(descriptor, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got == 0) return 0;
-        if (content.size() + static_cast<std::size_t>(got) > HostFileSystem::MAX_INPUT_SIZE) return EFBIG;
-        content.append(chunk, static_cast<std::size_t>(got));
-    }
+    return 0;
 }
 
 // The fields of a count of seconds since 1970-01-01 00:00:00 UTC.
@@ -90,13 +80,29 @@ bool read_host_line(std::FILE* in, std::string& line) {
     return true;
 }
 
-void HostConsole::write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void HostConsole::write(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_failure();
+}
 
-void HostConsole::flush() { std::fflush(stdout); }
+void HostConsole::flush() {
+    if (std::fflush(stdout) != 0) note_failure();
+}
+
+void HostConsole::note_failure() {
+    if (error_ != 0) return;
+    error_ = errno != 0 ? errno : EIO;
+    std::string message = "Could not write standard output   code: " + std::to_string(error_) + "\n";
+    std::fputs(message.c_str(), stderr);
+}
 
 bool HostConsole::read_line(std::string& line) {
     std::fflush(stdout);
     return read_host_line(stdin, line);
+}
+
+void HostConsole::write_error(std::string_view text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 std::unique_ptr<TextInput> HostFileSystem::open_input(const std::string& name, int& error) {
@@ -108,15 +114,17 @@ std::unique_ptr<TextInput> HostFileSystem::open_input(const std::string& name, i
         error = errno;
         return nullptr;
     }
-    std::string content;
-    error = read_all(descriptor, content);
     struct stat info {};
-    if (error == 0 && ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
-        files_in_use_.insert({info.st_dev, info.st_ino});
+    error = check_input(descriptor, info);
+    if (error != 0) {
+        ::close(descriptor);
+        return nullptr;
     }
-    ::close(descriptor);
+    auto input = std::make_unique<FileInput>(descriptor, MAX_INPUT_SIZE);
+    error = input->start();
     if (error != 0) return nullptr;
-    return std::make_unique<BufferInput>(std::move(content));
+    if (S_ISREG(info.st_mode)) files_in_use_.insert({info.st_dev, info.st_ino});
+    return input;
 }
 
 std::unique_ptr<Output> HostFileSystem::create_output(const std::string& name, int& error) {
@@ -138,6 +146,22 @@ std::unique_ptr<Output> HostFileSystem::create_output(const std::string& name, i
     if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) files_in_use_.insert({info.st_dev, info.st_ino});
     error = 0;
     return std::make_unique<HostOutput>(descriptor);
+}
+
+std::string HostFileSystem::host_path_of(const std::string& name) {
+    std::string path = host_path(name);
+    std::string found;
+    return resolve_path(path, false, found) ? found : path;
+}
+
+bool HostFileSystem::write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) {
+    struct stat existing {};
+    if (::stat(name.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        files_in_use_.count({existing.st_dev, existing.st_ino}) != 0) {
+        reason = "a file this run reads or writes";
+        return false;
+    }
+    return write_file_atomically(name, bytes, reason);
 }
 
 DateTime HostClock::now() {

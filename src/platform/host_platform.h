@@ -13,24 +13,37 @@ namespace tms7 {
 
 class HostConsole : public Console {
 public:
+    // A failed write to standard output is kept (see error) and told once on
+    // standard error, since standard output can no longer carry the message.
     void write(std::string_view text) override;
     void flush() override;
     // Flushes standard output first, so that a prompt is seen before the wait.
     bool read_line(std::string& line) override;
+    void write_error(std::string_view text) override;
+    int error() const override { return error_; }
+
+private:
+    void note_failure();
+    int error_ = 0;
 };
 
 class HostFileSystem : public FileSystem {
 public:
-    // Inputs are read whole into memory; anything larger fails with EFBIG.
+    // Inputs are read through a fixed-size buffer (FileInput); a source larger
+    // than this is no program but a mistake, and fails with EFBIG.
     static constexpr std::uint64_t MAX_INPUT_SIZE = std::uint64_t{1} << 30;
 
-    // Finds the file as DOS would (resolve_path) and reads it whole.
+    // Finds the file as DOS would (resolve_path) and opens it for reading.
     std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
     // Creates or truncates the file under the name as typed; only the
     // directories leading to it are matched as DOS would.
     // An existing regular file that this run reads or writes already is
     // refused with EBUSY, so that a listing never overwrites its own source.
     std::unique_ptr<Output> create_output(const std::string& name, int& error) override;
+    // The existing path the name designates (resolve_path).
+    std::string host_path_of(const std::string& name) override;
+    // Through a temporary file renamed into place; refuses a file in use like create_output.
+    bool write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) override;
 
 private:
     std::set<std::pair<std::uint64_t, std::uint64_t>> files_in_use_;  // device, inode

@@ -21,9 +21,10 @@ public:
         target_.append(text);
     }
     bool close(int& error) override {
-        error = failed_ ? ENOSPC : 0;
+        error = this->error();
         return !failed_;
     }
+    int error() const override { return failed_ ? ENOSPC : 0; }
 
 private:
     std::string& target_;
@@ -39,7 +40,14 @@ Platform MemoryPlatform::platform(std::string command_tail) {
     return Platform{*this, *this, *this, std::move(command_tail)};
 }
 
-void MemoryPlatform::write(std::string_view text) { console_output.append(text); }
+void MemoryPlatform::write(std::string_view text) {
+    if (console_failed_) return;
+    if (console_write_limit >= 0 && static_cast<long long>(console_output.size() + text.size()) > console_write_limit) {
+        console_failed_ = true;
+        return;
+    }
+    console_output.append(text);
+}
 
 bool MemoryPlatform::read_line(std::string& line) {
     if (input_position_ >= console_input.size()) return false;
@@ -82,6 +90,16 @@ std::unique_ptr<Output> MemoryPlatform::create_output(const std::string& name, i
     std::string& target = files[name];
     target.clear();
     return std::make_unique<MemoryOutput>(target, write_limit);
+}
+
+bool MemoryPlatform::write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) {
+    auto failure = create_errors.find(name);
+    if (failure != create_errors.end() || files_in_use_.count(name) != 0) {
+        reason = failure != create_errors.end() ? "cannot be created" : "a file this run reads or writes";
+        return false;
+    }
+    files[name] = std::string(bytes);
+    return true;
 }
 
 }  // namespace tms7

@@ -198,6 +198,7 @@ void start_macro_call(Assembler& as) {
         frame.macro_symbol = slot;
         frame.return_position = m.macro_read_position;
         frame.return_expanding = d.expanding_macro;
+        frame.call_column = token_start(as);
         m.frames.push_back(frame);
         record_reference(as, slot);
         m.macro_read_position = decode_position(symbol_at(as, slot).value);
@@ -240,6 +241,10 @@ bool next_macro_line(Assembler& as) {
         m.macro_read_position = frame.return_position;
         m.frames.pop_back();
         return false;
+    }
+    if (++m.expansion_lines > m.max_expansion_lines) {
+        throw FatalError("Macro expansions exceed " + std::to_string(m.max_expansion_lines) +
+                         " lines in one pass (line " + std::to_string(as.pass().line_number) + ")");
     }
     SourceState& s = as.source;
     int length = 0;

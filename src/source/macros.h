@@ -18,6 +18,10 @@ inline constexpr int MACRO_STACK_SIZE = 100;
 inline constexpr int MAX_MACRO_ARGUMENTS = 10;
 // Nested calls deeper than this end the run (a macro calling itself without end).
 inline constexpr int MACRO_NESTING_LIMIT = 4096;
+// Macro expansions delivering more lines than this in one pass end the run (a
+// macro that calls itself twice per level stays within the nesting limit and
+// would otherwise run for ages). Far beyond any real program.
+inline constexpr std::uint64_t DEFAULT_MAX_EXPANSION_LINES = 1000000;
 
 // A place in the macro store: block 1..1000, offset 0..511.
 struct MacroPosition {
@@ -35,6 +39,7 @@ struct MacroFrame {
     int macro_symbol = 0;
     MacroPosition return_position;
     bool return_expanding = false;
+    int call_column = 1;  // where the call's macro name starts in the calling line
     int argument_count = 0;
     std::array<MacroArgument, 11> arguments{};  // [0] is entry -1, [i + 1] argument i
 };
@@ -48,6 +53,8 @@ struct MacroState {
     std::vector<std::uint8_t> argument_pool;
     std::array<std::int16_t, MACRO_STACK_SIZE> macro_stack{};
     int defining_macro_symbol = 0;
+    std::uint64_t max_expansion_lines = DEFAULT_MAX_EXPANSION_LINES;
+    std::uint64_t expansion_lines = 0;  // delivered in the running pass
 };
 
 // Symbol values hold store positions as (offset, block) words.

@@ -8,6 +8,7 @@
 #include "listing/listing.h"
 #include "platform/buffer_input.h"
 #include "scanner/scanner.h"
+#include "source/host_files.h"
 #include "source/macros.h"
 
 namespace tms7 {
@@ -52,9 +53,10 @@ public:
     void write(std::string_view text) override { console_.write(text); }
     bool close(int& error) override {
         console_.flush();
-        error = 0;
-        return true;
+        error = console_.error();
+        return error == 0;
     }
+    int error() const override { return console_.error(); }
 
 private:
     Console& console_;
@@ -153,10 +155,20 @@ int open_file_with_default(Assembler& as, OpenFile& file, const std::string& nam
         file = OpenFile{};
         return error;
     }
+    if (!is_console && !is_null) note_opened_file(as, file, mode);
     return 0;
 }
 
 const std::string& file_name_of(const OpenFile& file) { return file.name; }
+
+std::string write_failure_message(const OpenFile& file, int error) {
+    return "Could not write \"" + display_name(file.name) + "\"   code: " + std::to_string(error);
+}
+
+void check_output(const OpenFile& file) {
+    int error = file.output ? file.output->error() : 0;
+    if (error != 0) throw FatalError(write_failure_message(file, error));
+}
 
 void read_source_line(Assembler& as, OpenFile& file) {
     std::string line;
@@ -169,6 +181,7 @@ void read_source_line(Assembler& as, OpenFile& file) {
                          std::to_string(as.pass().file_line_number) + ")");
     }
     SourceState& s = as.source;
+    if (as.platform.options.gnu_errors) s.stored_line = line;
     int column = 0;
     auto store = [&](std::uint8_t c) {
         if (column < 255) s.source_line[++column] = c;
@@ -207,11 +220,7 @@ bool open_include(Assembler& as) {
     }
     int error = 1;
     OpenFile& file = s.source_files[as.driver.pass_index][ps.file_level];
-    if (!name.empty()) {
-        bool is_console = false;
-        error = open_file_with_default(as, file, name, "zsx", FileMode::input, false, is_console);
-        if (error != 0) error = open_file_with_default(as, file, name, "s12", FileMode::input, true, is_console);
-    }
+    if (!name.empty()) error = open_include_file(as, file, name);
     if (error != 0) {
         ps.file_level = static_cast<std::int16_t>(ps.file_level - 1);
         report_error(as, as.driver.pass_index, ERR_NO_SUCH_FILE);

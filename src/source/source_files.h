@@ -5,6 +5,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct OpenFile {
     std::unique_ptr<TextInput> input;    // source files
     std::unique_ptr<Output> output;      // list and object files
     std::string name;                    // as opened, upper case
+    std::string host_path;               // where the host found it (with --gnu-errors or --deps)
     bool is_console = false;
     bool is_open() const { return input || output; }
 };
@@ -43,6 +45,9 @@ struct SourceState {
     OpenFile list_file;
     OpenFile object_file;
     ConsoleCapture console_capture;
+    std::string stored_line;  // the current file line as read, tabs unexpanded (--gnu-errors)
+    std::vector<std::string> files_read;  // host paths of source and include files, in first-opening order (--deps)
+    std::set<std::string> files_read_set;
 };
 
 enum class FileMode { input, output };
@@ -58,6 +63,11 @@ const std::string& file_name_of(const OpenFile& file);
 std::string display_name(const std::string& name);
 // The base name: without directory, drive and extension.
 std::string file_base_name(const std::string& name);
+
+// Ends the run (FatalError) when a write to the output `file` failed.
+void check_output(const OpenFile& file);
+// The message of a failed write or close of `file`.
+std::string write_failure_message(const OpenFile& file, int error);
 
 void read_next_line(Assembler& as);
 void read_source_line(Assembler& as, OpenFile& file);
