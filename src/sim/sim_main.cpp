@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/files.h"
+#include "common/version.h"
 #include "listing/listing.h"
 #include "sim/host_io.h"
 #include "sim/session.h"
@@ -21,8 +22,9 @@ void print_error(const std::string& text) {
 std::string version_text() {
     std::string_view banner = SIGN_ON_BANNER;
     std::size_t v = banner.rfind(" V");
-    std::string_view version = v == std::string_view::npos ? banner : banner.substr(v + 1);
-    return "tms7sim " + std::string(version) + " (tms7asm toolchain)\n";
+    std::string_view version = v == std::string_view::npos ? std::string_view("V?") : banner.substr(v + 1);
+    version = version.substr(0, version.find('/'));
+    return "tms7sim " + std::string(version) + " (tms7asm toolchain " + std::string(TOOLCHAIN_VERSION) + ")\n";
 }
 
 bool merge_image(const Image& part, const std::string& path, Image& image, std::string& error) {

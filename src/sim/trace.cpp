@@ -1,11 +1,7 @@
 // Trace lines.
 #include "sim/trace.h"
 
-#if __has_include("isa/decode.h")
 #include "isa/decode.h"
-#define TMS7_HAVE_DECODER 1
-#endif
-#include "sim/opcodes.h"
 #include "sim/bus.h"
 #include "sim/sim_text.h"
 
@@ -14,7 +10,7 @@ namespace tms7::sim {
 namespace {
 
 constexpr std::size_t FLUSH_SIZE = 1 << 16;
-constexpr std::size_t BYTES_WIDTH = 12;  // "88 12 34 05 "
+constexpr std::size_t BYTES_WIDTH = 13;  // "88 12 34 05  "
 constexpr std::size_t TEXT_WIDTH = 24;
 
 void append_padded(std::string& out, std::string_view text, std::size_t width) {
@@ -34,14 +30,9 @@ void append_cycles(std::string& out, std::uint64_t cycles) {
 std::string instruction_text(const Machine& m, std::uint16_t address, std::uint8_t& length) {
     std::uint8_t bytes[4];
     for (unsigned i = 0; i < 4; ++i) bytes[i] = bus_peek(m, static_cast<std::uint16_t>(address + i));
-#ifdef TMS7_HAVE_DECODER
     DecodedInstruction decoded = decode_instruction(bytes, 4, address);
     length = decoded.length;
     return decoded.text;
-#else
-    length = OPCODES[bytes[0]].length;
-    return "?";
-#endif
 }
 
 void Tracer::before_instruction(const Machine& m) {
@@ -90,7 +81,9 @@ void Tracer::interrupt_taken(const Machine& m, int level, std::uint64_t cycle) {
     append_hex(buffer_, interrupt_vector(level), 4);
     buffer_ += " to ";
     append_hex(buffer_, m.cpu.pc, 4);
-    buffer_.append(BYTES_WIDTH + TEXT_WIDTH - 17, ' ');
+    // "INTn  vector VVVV to PPPP" is 25 characters; the state lines up with
+    // that of the instruction lines ("PPPP  " + bytes + text + " ").
+    buffer_.append(6 + BYTES_WIDTH + TEXT_WIDTH + 1 - 25, ' ');
     append_state(m);
     maybe_flush();
 }
