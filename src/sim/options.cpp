@@ -173,11 +173,13 @@ bool Parser::apply_flag(std::string_view name, std::optional<std::string_view> v
         if (value && value->empty()) return fail("--trace= needs a file name");
         return true;
     }
+    bool* flag = name == "--help" || name == "-h" ? &options.help
+                 : name == "--version"               ? &options.version
+                 : name == "--strict"                ? &options.strict
+                                                     : nullptr;
+    if (flag == nullptr) return fail("unknown option " + std::string(name) + " (tms7sim --help lists them)");
     if (value) return fail(std::string(name) + " takes no value");
-    if (name == "--help" || name == "-h") options.help = true;
-    else if (name == "--version") options.version = true;
-    else if (name == "--strict") options.strict = true;
-    else return fail("unknown option " + std::string(name) + " (tms7sim --help lists them)");
+    *flag = true;
     return true;
 }
 
