@@ -31,7 +31,12 @@ std::uint8_t acia_peek(const Acia& acia, unsigned offset) {
 }
 
 std::uint8_t acia_read(Acia& acia, unsigned offset, std::uint64_t now) {
-    if (offset == 0) return acia_status(acia);
+    if (offset == 0) {
+        bool quiet = acia.input_ended && !acia.rdrf && acia.tdre && acia.transmit_done == NEVER;
+        acia.idle_status_reads = quiet ? acia.idle_status_reads + 1 : 0;
+        return acia_status(acia);
+    }
+    acia.idle_status_reads = 0;
     if (acia.rdrf) acia.next_receive = now + ACIA_CHARACTER_CYCLES;
     acia.rdrf = false;
     acia.ovrn = false;
@@ -39,6 +44,7 @@ std::uint8_t acia_read(Acia& acia, unsigned offset, std::uint64_t now) {
 }
 
 void acia_write(Acia& acia, unsigned offset, std::uint8_t value, std::uint64_t now, SimHost& host) {
+    acia.idle_status_reads = 0;
     if (offset == 0) {
         acia.control = value;
         if ((value & 3) == 3) {
@@ -61,10 +67,14 @@ void acia_write(Acia& acia, unsigned offset, std::uint8_t value, std::uint64_t n
 
 void acia_update(Acia& acia, std::uint64_t now, bool cpu_waits, SimHost& host) {
     if (now >= acia.transmit_done) {
+        // Like a terminal that waits for the echo, the input goes on one
+        // character time after the output has stopped.
+        std::uint64_t quiet = acia.transmit_done + ACIA_CHARACTER_CYCLES;
+        if (acia.next_receive != NEVER && acia.next_receive < quiet) acia.next_receive = quiet;
         acia.tdre = true;
         acia.transmit_done = NEVER;
     }
-    if (!receiver_wants_input(acia) || now < acia.next_receive) return;
+    if (!receiver_wants_input(acia) || now < acia.next_receive || acia.transmit_done != NEVER) return;
     std::uint8_t byte = 0;
     switch (host.receive(byte, cpu_waits)) {
     case ReceiveResult::byte:
@@ -78,9 +88,9 @@ void acia_update(Acia& acia, std::uint64_t now, bool cpu_waits, SimHost& host) {
 }
 
 std::uint64_t acia_next_event(const Acia& acia) {
-    std::uint64_t next = acia.transmit_done;
-    if (receiver_wants_input(acia) && acia.next_receive < next) next = acia.next_receive;
-    return next;
+    // While a byte goes out the receiver waits for it (acia_update).
+    if (acia.transmit_done != NEVER) return acia.transmit_done;
+    return receiver_wants_input(acia) ? acia.next_receive : NEVER;
 }
 
 bool acia_may_interrupt(const Acia& acia) {

@@ -1,8 +1,10 @@
 // An MC6850-compatible serial port: control/status at its base address,
-// transmit/receive data at base + 1. The receiver takes bytes from the host
-// one character time apart, and only once the previous byte has been read, so
-// no input is lost to overrun; the transmitter hands each byte to the host at
-// once and shows TDRE clear for one character time.
+// transmit/receive data at base + 1. The transmitter hands each byte to the
+// host at once and shows TDRE clear for one character time. The receiver
+// takes the next byte from the host one character time after the previous one
+// was read and after the transmitter fell silent, as a terminal that waits
+// for the echo: no input is lost to overrun, nor to the read that a MOVP to
+// the data register makes first.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,11 @@ namespace tms7::sim {
 // Machine cycles one character takes on the line (ten bits at 9600 baud with
 // a 4.9 MHz crystal) and between two looks at an input that had nothing.
 inline constexpr std::uint64_t ACIA_CHARACTER_CYCLES = 2560;
+
+// Reads of an unchanging status after the end of the input, with nothing
+// received and nothing being sent, after which a program is taken to wait
+// for input that cannot come: about 200 million cycles of polling.
+inline constexpr std::uint64_t ACIA_STARVED_READS = 10000000;
 
 inline constexpr std::uint8_t ACIA_RDRF = 0x01, ACIA_TDRE = 0x02, ACIA_OVRN = 0x20,
                               ACIA_IRQ = 0x80;
@@ -31,7 +38,12 @@ struct Acia {
     std::uint64_t transmit_done = NEVER;   // when TDRE comes back
     std::uint64_t next_receive = ACIA_CHARACTER_CYCLES;  // when to look at the input
     std::uint64_t bytes_sent = 0;
+    std::uint64_t idle_status_reads = 0;  // see ACIA_STARVED_READS
 };
+
+// True once the program has polled the status ACIA_STARVED_READS times
+// since the input ended, with nothing left to receive or send.
+inline bool acia_starved(const Acia& acia) { return acia.idle_status_reads >= ACIA_STARVED_READS; }
 
 bool acia_irq(const Acia& acia);
 std::uint8_t acia_status(const Acia& acia);

@@ -77,6 +77,7 @@ int service_events(Machine& m) {
         acia_update(m.acia, c.cycles, c.idle, *m.host);
         update_interrupt_lines(m);
         if (m.acia.output_failed) stop(m, StopReason::output_error);
+        if (acia_starved(m.acia)) stop(m, StopReason::input_exhausted);
         if (m.acia.bytes_sent >= m.run.output_limit) stop(m, StopReason::output_limit);
         next = earliest(next, acia_next_event(m.acia));
     }
@@ -95,7 +96,8 @@ void idle_wait(Machine& m) {
         stop(m, StopReason::idle);
         return;
     }
-    if (m.run.next_event > m.cpu.cycles) m.cpu.cycles = m.run.next_event;
+    // Time always moves on, even if a device had its event in the past.
+    m.cpu.cycles = m.run.next_event > m.cpu.cycles ? m.run.next_event : m.cpu.cycles + 1;
 }
 
 // At an address marked as a breakpoint: true when the run stops here.

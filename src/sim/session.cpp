@@ -95,6 +95,9 @@ std::string stop_text(const Machine& m, const SimOptions& options) {
     case StopReason::undefined_opcode:
         return "undefined opcode " + hex2(r.stop_opcode) + "H at " + hex4(r.stop_pc) + "H (--strict)";
     case StopReason::output_error: return "standard output could not be written";
+    case StopReason::input_exhausted:
+        return "the program waits for serial input after its end (" + std::to_string(ACIA_STARVED_READS) +
+               " status reads with nothing to receive or send)";
     case StopReason::none: break;
     }
     return "?";
@@ -107,7 +110,8 @@ int stop_exit_code(const Machine& m, std::vector<std::string>& messages) {
     case StopReason::undefined_opcode:
     case StopReason::output_error: return 2;
     case StopReason::cycle_limit:
-    case StopReason::idle: return r.call_mode ? 1 : 0;
+    case StopReason::idle:
+    case StopReason::input_exhausted: return r.call_mode ? 1 : 0;
     case StopReason::returned:
         if (m.cpu.sp != r.return_sp) {
             messages.push_back("the routine returned with SP=" + byte_text(m.cpu.sp) + ", expected " +
