@@ -1,0 +1,198 @@
+// The step loop: events due (timers, the serial port, limits), interrupts,
+// IDLE, breakpoints and one instruction at a time.
+#include "sim/cpu.h"
+
+#include "sim/bus.h"
+#include "sim/instructions.h"
+#include "sim/peripherals.h"
+#include "sim/sim_text.h"
+
+namespace tms7::sim {
+
+namespace detail {
+
+bool undefined_opcode(Machine& m, std::uint8_t op) {
+    if (m.run.strict) {
+        m.run.stop = StopReason::undefined_opcode;
+        m.run.stop_pc = m.cpu.instruction_pc;
+        m.run.stop_opcode = op;
+        m.cpu.pc = m.cpu.instruction_pc;
+        return false;
+    }
+    if (!m.run.warned_opcodes[op]) {
+        m.run.warned_opcodes[op] = true;
+        std::string text = "warning: " + std::string(op == 0xB1 ? "undocumented" : "undefined") + " opcode " +
+                           hex2(op) + "H at " + hex4(m.cpu.instruction_pc) + "H executed as " +
+                           (op == 0xB1 ? "MOV B,A" : "a one-byte no-op (5 cycles)") +
+                           "; reported once per opcode";
+        m.host->warning(text);
+    }
+    return true;
+}
+
+}  // namespace detail
+
+using detail::push;
+using detail::push_pc;
+using detail::read16;
+
+namespace {
+
+void stop(Machine& m, StopReason reason) {
+    if (m.run.stop == StopReason::none) {
+        m.run.stop = reason;
+        m.run.stop_pc = m.cpu.pc;
+    }
+}
+
+// Takes the highest-priority pending interrupt; its level, or 0.
+int take_interrupt(Machine& m) {
+    std::uint8_t pending = pending_interrupts(m);
+    if (pending == 0) return 0;
+    int level = 1;
+    while ((pending & (1u << (level - 1))) == 0) ++level;
+    Peripherals& p = m.peripherals;
+    if (level == 2) p.iocnt0 &= static_cast<std::uint8_t>(~0x08);
+    if (level == 4) p.iocnt1 &= static_cast<std::uint8_t>(~0x02);
+    if (level == 5) p.iocnt1 &= static_cast<std::uint8_t>(~0x08);
+    CpuState& c = m.cpu;
+    push(m, c.st);
+    push_pc(m);
+    c.st = 0;
+    c.pc = read16(m, interrupt_vector(level));
+    c.cycles += c.idle ? INTERRUPT_FROM_IDLE_CYCLES : INTERRUPT_CYCLES;
+    c.idle = false;
+    return level;
+}
+
+std::uint64_t earliest(std::uint64_t a, std::uint64_t b) { return a < b ? a : b; }
+
+// Brings the devices up to now, applies the limits and takes an interrupt;
+// the level taken or 0.
+int service_events(Machine& m) {
+    CpuState& c = m.cpu;
+    update_timers(m);
+    std::uint64_t next = timers_next_event(m);
+    if (m.has_acia) {
+        acia_update(m.acia, c.cycles, c.idle, *m.host);
+        update_interrupt_lines(m);
+        if (m.acia.output_failed) stop(m, StopReason::output_error);
+        if (acia_starved(m.acia)) stop(m, StopReason::input_exhausted);
+        if (m.acia.bytes_sent >= m.run.output_limit) stop(m, StopReason::output_limit);
+        next = earliest(next, acia_next_event(m.acia));
+    }
+    if (c.cycles >= m.run.cycle_limit) stop(m, StopReason::cycle_limit);
+    m.run.next_event = earliest(next, m.run.cycle_limit);
+    if (m.run.stop != StopReason::none) return 0;
+    int level = (c.st & ST_I) ? take_interrupt(m) : 0;
+    if (level != 0) m.run.next_event = 0;  // the next level may be pending too
+    return level;
+}
+
+// In IDLE: lets time pass to the next event, or ends the run when no
+// interrupt can come any more.
+void idle_wait(Machine& m) {
+    if (!can_wake(m) || m.run.next_event == NEVER) {
+        stop(m, StopReason::idle);
+        return;
+    }
+    // Time always moves on, even if a device had its event in the past.
+    m.cpu.cycles = m.run.next_event > m.cpu.cycles ? m.run.next_event : m.cpu.cycles + 1;
+}
+
+// At an address marked as a breakpoint: true when the run stops here.
+bool breakpoint(Machine& m) {
+    stop(m, m.run.call_mode && m.cpu.pc == m.run.return_address ? StopReason::returned : StopReason::address);
+    return true;
+}
+
+struct NoObserver {
+    void before_instruction(const Machine&) {}
+    void after_instruction(const Machine&) {}
+    void interrupt_taken(const Machine&, int, std::uint64_t) {}
+};
+
+template <class Observer>
+inline __attribute__((always_inline)) void step_with(Machine& m, Observer& observer) {
+    CpuState& c = m.cpu;
+    if (c.cycles >= m.run.next_event) {
+        std::uint64_t cycle = c.cycles;
+        int level = service_events(m);
+        if (level != 0) observer.interrupt_taken(m, level, cycle);
+        if (m.run.stop != StopReason::none) return;
+        if (c.idle) {
+            idle_wait(m);
+            return;
+        }
+    }
+    if ((m.attributes[c.pc] & AT_BREAK) && breakpoint(m)) return;
+    observer.before_instruction(m);
+    if (detail::execute(m)) observer.after_instruction(m);
+}
+
+class ForwardingObserver {
+public:
+    explicit ForwardingObserver(StepObserver& target) : target_(target) {}
+    void before_instruction(const Machine& m) { target_.before_instruction(m); }
+    void after_instruction(const Machine& m) { target_.after_instruction(m); }
+    void interrupt_taken(const Machine& m, int level, std::uint64_t cycle) {
+        target_.interrupt_taken(m, level, cycle);
+    }
+
+private:
+    StepObserver& target_;
+};
+
+}  // namespace
+
+std::uint8_t pending_interrupts(const Machine& m) {
+    const Peripherals& p = m.peripherals;
+    std::uint8_t pending = 0;
+    if ((p.iocnt0 & 0x01) && p.pin1) pending |= 0x01;
+    if ((p.iocnt0 & 0x0C) == 0x0C) pending |= 0x02;
+    if ((p.iocnt0 & 0x10) && p.pin3) pending |= 0x04;
+    if ((p.iocnt1 & 0x03) == 0x03) pending |= 0x08;
+    if ((p.iocnt1 & 0x0C) == 0x0C) pending |= 0x10;
+    return pending;
+}
+
+bool can_wake(const Machine& m) {
+    if ((m.cpu.st & ST_I) == 0) return false;
+    const Peripherals& p = m.peripherals;
+    bool serial = m.has_acia && acia_may_interrupt(m.acia);
+    if ((p.iocnt0 & 0x01) && (p.pin1 || (serial && m.acia.line == 1))) return true;
+    if ((p.iocnt0 & 0x04) && ((p.iocnt0 & 0x08) || p.timer1.running)) return true;
+    if ((p.iocnt0 & 0x10) && (p.pin3 || (serial && m.acia.line == 3))) return true;
+    if ((p.iocnt1 & 0x03) == 0x03) return true;
+    return (p.iocnt1 & 0x04) && ((p.iocnt1 & 0x08) || p.timer2.running);
+}
+
+void reset_cpu(Machine& m) {
+    CpuState& c = m.cpu;
+    reset_peripherals(m);
+    update_interrupt_lines(m);
+    c.st = 0;
+    c.sp = 0xFF;
+    c.idle = false;
+    push_pc(m);
+    c.pc = read16(m, 0xFFFE);
+    c.cycles += RESET_CYCLES;
+    m.run.next_event = 0;
+}
+
+void step(Machine& m) {
+    NoObserver none;
+    step_with(m, none);
+}
+
+void run(Machine& m) {
+    NoObserver none;
+    while (m.run.stop == StopReason::none) step_with(m, none);
+}
+
+void run_observed(Machine& m, StepObserver& observer) {
+    ForwardingObserver forward(observer);
+    while (m.run.stop == StopReason::none) step_with(m, forward);
+}
+
+}  // namespace tms7::sim

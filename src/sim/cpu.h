@@ -1,0 +1,39 @@
+// The CPU: the reset sequence, one step (an event, an interrupt or an
+// instruction) and the run loop, with an optional observer for traces.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/machine.h"
+
+namespace tms7::sim {
+
+// Sees every instruction and interrupt of a traced run.
+class StepObserver {
+public:
+    virtual ~StepObserver() = default;
+    virtual void before_instruction(const Machine& m) = 0;
+    virtual void after_instruction(const Machine& m) = 0;
+    // Interrupt `level` (1-5) was taken; the machine is at its vector.
+    virtual void interrupt_taken(const Machine& m, int level, std::uint64_t cycle) = 0;
+};
+
+// The chip's reset: peripherals to their reset values, ST = 0, the old PC
+// pushed with SP = FF (into A and B, leaving SP = 01), PC from FFFE.
+void reset_cpu(Machine& m);
+// One step: due events and interrupts first, then one instruction, or time
+// passing in IDLE. Sets m.run.stop when the run has to end.
+void step(Machine& m);
+// Steps until m.run.stop is set.
+void run(Machine& m);
+void run_observed(Machine& m, StepObserver& observer);
+
+// The interrupt levels (bit 0 = INT1 ... bit 4 = INT5) whose enable and flag
+// are both set.
+std::uint8_t pending_interrupts(const Machine& m);
+// Whether an interrupt can still end an IDLE.
+bool can_wake(const Machine& m);
+// Vector address of interrupt `level` 1-5 and of TRAP n.
+constexpr std::uint16_t interrupt_vector(int level) { return static_cast<std::uint16_t>(0xFFFE - 2 * level); }
+
+}  // namespace tms7::sim

@@ -1,0 +1,139 @@
+// Standard input, output and error for the simulator, through POSIX calls so
+// that input can be looked at without waiting.
+#include "sim/host_io.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tms7::sim {
+
+namespace {
+
+constexpr std::size_t OUTPUT_FLUSH_SIZE = 4096;
+constexpr int IDLE_WAIT_MS = 10;
+
+}  // namespace
+
+StdioHost::StdioHost() : output_is_terminal_(isatty(STDOUT_FILENO) == 1) {}
+
+StdioHost::~StdioHost() { flush(); }
+
+// Reads what standard input has now (or within `timeout_ms`); false when
+// nothing came.
+bool StdioHost::fill_input(int timeout_ms) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&fd, 1, timeout_ms);
+    if (ready < 0) {
+        if (errno == EINTR) return false;
+        input_ended_ = true;
+        return false;
+    }
+    if (ready == 0) return false;
+    if ((fd.revents & POLLNVAL) != 0) {
+        input_ended_ = true;
+        return false;
+    }
+    char buffer[4096];
+    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (got <= 0) {
+        input_ended_ = true;
+        return false;
+    }
+    input_.assign(buffer, static_cast<std::size_t>(got));
+    input_position_ = 0;
+    return true;
+}
+
+ReceiveResult StdioHost::receive(std::uint8_t& byte, bool may_wait) {
+    if (input_position_ >= input_.size()) {
+        if (input_ended_) return ReceiveResult::ended;
+        flush();  // a program waiting for input shows what it wrote first
+        if (!fill_input(may_wait ? IDLE_WAIT_MS : 0)) {
+            return input_ended_ ? ReceiveResult::ended : ReceiveResult::nothing_yet;
+        }
+    }
+    byte = static_cast<std::uint8_t>(input_[input_position_++]);
+    return ReceiveResult::byte;
+}
+
+bool StdioHost::transmit(std::uint8_t byte) {
+    if (output_failed_) return false;
+    output_ += static_cast<char>(byte);
+    if (output_is_terminal_ || output_.size() >= OUTPUT_FLUSH_SIZE) return flush();
+    return true;
+}
+
+bool StdioHost::flush() {
+    std::size_t done = 0;
+    while (!output_failed_ && done < output_.size()) {
+        ssize_t wrote = ::write(STDOUT_FILENO, output_.data() + done, output_.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            output_failed_ = true;
+            output_error_ = std::strerror(errno);
+        } else {
+            done += static_cast<std::size_t>(wrote);
+        }
+    }
+    output_.clear();
+    return !output_failed_;
+}
+
+void StdioHost::warning(std::string_view text) {
+    flush();
+    std::string line = "tms7sim: " + std::string(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+bool FileTraceSink::open(const std::string& path, std::string& reason) {
+    path_ = path;
+    if (path.empty()) {
+        file_ = stderr;
+        return true;
+    }
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool FileTraceSink::write(std::string_view text) {
+    if (failed_ || file_ == nullptr) return false;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+        failed_ = true;
+        error_ = errno;
+    }
+    return !failed_;
+}
+
+bool FileTraceSink::close(std::string& reason) {
+    if (file_ == nullptr) return !failed_;
+    if (std::fflush(file_) != 0 && !failed_) {
+        failed_ = true;
+        error_ = errno;
+    }
+    if (file_ != stderr && std::fclose(file_) != 0 && !failed_) {
+        failed_ = true;
+        error_ = errno;
+    }
+    file_ = nullptr;
+    if (failed_) {
+        reason = error_ != 0 ? std::strerror(error_) : "write error";
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    return !failed_;
+}
+
+FileTraceSink::~FileTraceSink() {
+    std::string reason;
+    close(reason);
+}
+
+}  // namespace tms7::sim

@@ -1,0 +1,276 @@
+// Command-line options of tms7sim.
+#include "sim/options.h"
+
+#include <array>
+
+#include "common/numbers.h"
+#include "sim/sim_text.h"
+
+namespace tms7::sim {
+
+namespace {
+
+constexpr std::string_view USAGE =
+    "usage: tms7sim [OPTIONS] IMAGE...\n"
+    "\n"
+    "Runs ROM images as tms7link writes them (Intel HEX .hex, S-records .s19/.srec,\n"
+    "anything else binary) on a simulated TMS7000.\n"
+    "\n"
+    "  --chip=NAME           TMS7000 (default), TMS7001, TMS7002, TMS70C00, TMS70C02,\n"
+    "                        TMS70C20, TMS70C40, TMS70C42, TMS70C46\n"
+    "  --mode=MODE           single-chip, peripheral, full or microprocessor (default)\n"
+    "  --origin=ADDR         where a binary image starts (default: it ends at 0xFFFF)\n"
+    "  --acia=ADDR[,INTn]    MC6850-compatible serial port at ADDR (status/control) and\n"
+    "                        ADDR+1 (data), fed from standard input, writing to standard\n"
+    "                        output, its interrupt on INT1 or INT3\n"
+    "  --cycles=N            stop after N machine cycles (5M, 2G: millions, billions)\n"
+    "  --until=ADDR          stop when the program counter reaches ADDR (repeatable)\n"
+    "  --max-output=N        stop after N bytes went out of the serial port\n"
+    "  --trace[=FILE]        one line per instruction (to standard error without FILE)\n"
+    "  --call=ADDR           unit-test mode: call the routine at ADDR and stop when it\n"
+    "                        returns (default limit 10M cycles)\n"
+    "  --set=R5=0x12,A=3,@0x2000=0x55\n"
+    "                        set registers (A, B, SP, ST, PC, Rn, Pn) and memory (@ADDR)\n"
+    "                        before the run\n"
+    "  --expect=A=0x15,@0x2001=0\n"
+    "                        check them when the run stops\n"
+    "  --strict              an undefined opcode is an error, not a warning\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit code 0 when the run stopped as asked, 1 when an expectation failed or the\n"
+    "routine did not return, 2 for bad input or options.\n";
+
+// Options that take a value.
+constexpr std::array<std::string_view, 10> VALUED = {"--chip", "--mode", "--origin", "--acia", "--cycles",
+                                                     "--until", "--max-output", "--call", "--set", "--expect"};
+
+bool takes_value(std::string_view name) {
+    for (std::string_view v : VALUED) {
+        if (v == name) return true;
+    }
+    return false;
+}
+
+std::optional<std::uint16_t> parse_address(std::string_view text) {
+    auto value = parse_number(text, 0xFFFF);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
+}
+
+bool parse_acia(std::string_view text, AciaPlacement& placement, std::string& error) {
+    std::string_view address = text;
+    std::string_view line;
+    if (auto comma = text.find(','); comma != std::string_view::npos) {
+        address = text.substr(0, comma);
+        line = text.substr(comma + 1);
+    }
+    auto base = parse_address(address);
+    if (!base) {
+        error = "--acia needs an address such as 0x01F0, not \"" + std::string(address) + "\"";
+        return false;
+    }
+    placement.base = *base;
+    placement.line = 0;
+    if (line.empty()) return true;
+    if (equal_ignoring_case(line, "INT1") || line == "1") {
+        placement.line = 1;
+    } else if (equal_ignoring_case(line, "INT3") || line == "3") {
+        placement.line = 3;
+    } else {
+        error = "--acia: the interrupt line is INT1 or INT3, not \"" + std::string(line) + "\"";
+        return false;
+    }
+    return true;
+}
+
+// A byte value: a number up to 0xFF (0xFFFF for PC) or a negative one down to -128.
+std::optional<std::uint16_t> parse_value(std::string_view text, bool wide) {
+    if (!text.empty() && text[0] == '-' && !wide) {
+        auto magnitude = parse_number(text.substr(1), 128);
+        if (!magnitude || *magnitude == 0) return std::nullopt;
+        return static_cast<std::uint16_t>((256 - *magnitude) & 0xFF);
+    }
+    auto value = parse_number(text, wide ? 0xFFFF : 0xFF);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
+}
+
+bool parse_target(std::string_view name, Assignment& a) {
+    if (equal_ignoring_case(name, "A")) a.target = Assignment::A;
+    else if (equal_ignoring_case(name, "B")) a.target = Assignment::B;
+    else if (equal_ignoring_case(name, "SP")) a.target = Assignment::SP;
+    else if (equal_ignoring_case(name, "ST")) a.target = Assignment::ST;
+    else if (equal_ignoring_case(name, "PC")) a.target = Assignment::PC;
+    else if (name.size() > 1 && name[0] == '@') {
+        auto address = parse_address(name.substr(1));
+        if (!address) return false;
+        a.target = Assignment::MEMORY;
+        a.index = *address;
+    } else if (name.size() > 1 && (name[0] == 'R' || name[0] == 'r' || name[0] == 'P' || name[0] == 'p')) {
+        auto number = parse_number(name.substr(1), 0xFF);
+        if (!number) return false;
+        a.target = (name[0] == 'R' || name[0] == 'r') ? Assignment::REGISTER : Assignment::PERIPHERAL;
+        a.index = static_cast<std::uint16_t>(*number);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+struct Parser {
+    SimOptions& options;
+    std::string& error;
+
+    bool fail(std::string text) {
+        error = std::move(text);
+        return false;
+    }
+
+    bool apply(std::string_view name, std::string_view value);
+    bool apply_flag(std::string_view name, std::optional<std::string_view> value);
+};
+
+bool Parser::apply(std::string_view name, std::string_view value) {
+    std::string quoted = " \"" + std::string(value) + "\"";
+    if (name == "--chip") {
+        options.chip = find_chip(value);
+        if (options.chip == nullptr) return fail("unknown chip" + quoted + "; known: " + std::string(chip_names()));
+    } else if (name == "--mode") {
+        auto mode = memory_mode_named(value);
+        if (!mode) return fail("unknown mode" + quoted + "; use single-chip, peripheral, full or microprocessor");
+        options.mode = *mode;
+    } else if (name == "--origin" || name == "--call") {
+        auto address = parse_address(value);
+        if (!address) return fail(std::string(name) + " needs an address up to 0xFFFF, not" + quoted);
+        (name == "--origin" ? options.origin : options.call) = *address;
+    } else if (name == "--until") {
+        auto address = parse_address(value);
+        if (!address) return fail("--until needs an address up to 0xFFFF, not" + quoted);
+        options.until.push_back(*address);
+    } else if (name == "--acia") {
+        if (options.acia) return fail("--acia is given twice; the simulator has one serial port");
+        AciaPlacement placement;
+        if (!parse_acia(value, placement, error)) return false;
+        options.acia = placement;
+    } else if (name == "--cycles" || name == "--max-output") {
+        auto count = parse_count(value);
+        if (!count) return fail(std::string(name) + " needs a count such as 1000000 or 5M, not" + quoted);
+        (name == "--cycles" ? options.cycles : options.max_output) = *count;
+    } else if (name == "--set" || name == "--expect") {
+        auto& list = name == "--set" ? options.sets : options.expects;
+        if (!parse_assignments(value, name == "--set", list, error)) {
+            error = std::string(name) + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Parser::apply_flag(std::string_view name, std::optional<std::string_view> value) {
+    if (name == "--trace") {
+        options.trace = true;
+        options.trace_path = value ? std::string(*value) : std::string();
+        if (value && value->empty()) return fail("--trace= needs a file name");
+        return true;
+    }
+    bool* flag = name == "--help" || name == "-h" ? &options.help
+                 : name == "--version"               ? &options.version
+                 : name == "--strict"                ? &options.strict
+                                                     : nullptr;
+    if (flag == nullptr) return fail("unknown option " + std::string(name) + " (tms7sim --help lists them)");
+    if (value) return fail(std::string(name) + " takes no value");
+    *flag = true;
+    return true;
+}
+
+}  // namespace
+
+std::string assignment_name(const Assignment& a) {
+    switch (a.target) {
+    case Assignment::A: return "A";
+    case Assignment::B: return "B";
+    case Assignment::SP: return "SP";
+    case Assignment::ST: return "ST";
+    case Assignment::PC: return "PC";
+    case Assignment::REGISTER: return "R" + std::to_string(a.index);
+    case Assignment::PERIPHERAL: return "P" + std::to_string(a.index);
+    case Assignment::MEMORY: return "@0x" + hex4(a.index);
+    }
+    return "?";
+}
+
+bool parse_assignments(std::string_view text, bool allow_pc, std::vector<Assignment>& out, std::string& error) {
+    while (true) {
+        std::size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        std::size_t equals = item.find('=');
+        Assignment a;
+        if (equals == std::string_view::npos || !parse_target(item.substr(0, equals), a)) {
+            error = "\"" + std::string(item) + "\" is not NAME=VALUE with NAME one of A, B, SP, ST, PC, Rn, Pn, @ADDR";
+            return false;
+        }
+        if (a.target == Assignment::PC && !allow_pc) {
+            error = "PC cannot be checked; stop with --until instead";
+            return false;
+        }
+        auto value = parse_value(item.substr(equals + 1), a.target == Assignment::PC);
+        if (!value) {
+            error = "bad value in \"" + std::string(item) + "\" (a byte: 0 to 0xFF, or -1 to -128)";
+            return false;
+        }
+        a.value = *value;
+        out.push_back(a);
+        if (comma == std::string_view::npos) return true;
+        text = text.substr(comma + 1);
+    }
+}
+
+std::optional<std::uint64_t> parse_count(std::string_view text) {
+    std::uint64_t scale = 1;
+    if (!text.empty()) {
+        char last = text.back();
+        if (last == 'K' || last == 'k') scale = 1000;
+        if (last == 'M' || last == 'm') scale = 1000000;
+        if (last == 'G' || last == 'g') scale = 1000000000;
+        if (scale != 1) text.remove_suffix(1);
+    }
+    auto value = parse_number(text);
+    if (!value) return std::nullopt;
+    return *value * scale;
+}
+
+bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
+    Parser parser{options, error};
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            options.images.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        std::size_t equals = arg.find('=');
+        std::string_view name = arg.substr(0, equals);
+        std::optional<std::string_view> value;
+        if (equals != std::string_view::npos) value = arg.substr(equals + 1);
+        if (!takes_value(name)) {
+            if (!parser.apply_flag(name, value)) return false;
+            continue;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) return parser.fail(std::string(name) + " needs a value");
+            value = args[++i];
+        }
+        if (!parser.apply(name, *value)) return false;
+    }
+    if (options.help || options.version) return true;
+    if (options.images.empty()) return parser.fail("no image to run");
+    return true;
+}
+
+std::string_view sim_usage() { return USAGE; }
+
+}  // namespace tms7::sim

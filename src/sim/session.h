@@ -1,0 +1,34 @@
+// One simulation as the tool runs it: a machine laid out from the options,
+// reset (or set up to call a routine), run to a stop, the expectations checked,
+// and the outcome as an exit code, messages and a summary line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "sim/host.h"
+#include "sim/options.h"
+#include "sim/trace.h"
+
+namespace tms7::sim {
+
+inline constexpr std::uint64_t DEFAULT_CALL_CYCLES = 10000000;
+// The return address pushed for --call; reaching it with the stack back where
+// it was is the routine's return.
+inline constexpr std::uint16_t CALL_RETURN_ADDRESS = 0x0000;
+
+struct SimulationResult {
+    int exit_code = 0;
+    std::vector<std::string> messages;  // errors and failed expectations, in order
+    std::string summary;                // "N cycles, N instructions, stopped: ..."
+};
+
+// Runs `image` as `options` say. `trace` is used when options.trace is set.
+SimulationResult simulate(const SimOptions& options, const Image& image, SimHost& host, TraceSink* trace);
+
+// The stack pointer --call starts with unless --set gives one: the last 32
+// registers of the register file are the stack.
+std::uint8_t default_call_sp(const ChipInfo& chip);
+
+}  // namespace tms7::sim

@@ -1,0 +1,57 @@
+// Traces: one line per instruction with the cycle count before it, its
+// address, bytes and text as the disassembler writes it, then A, B, SP and
+// the ST flags after it; one line per interrupt taken.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "sim/cpu.h"
+
+namespace tms7::sim {
+
+// Where trace lines go; write returns false when the output failed.
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    virtual bool write(std::string_view text) = 0;
+};
+
+class StringTraceSink : public TraceSink {
+public:
+    bool write(std::string_view text) override {
+        text_ += text;
+        return true;
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+class Tracer : public StepObserver {
+public:
+    explicit Tracer(TraceSink& sink) : sink_(sink) {}
+    ~Tracer() override = default;
+    void before_instruction(const Machine& m) override;
+    void after_instruction(const Machine& m) override;
+    void interrupt_taken(const Machine& m, int level, std::uint64_t cycle) override;
+    // Writes what is buffered; false when the sink failed now or before.
+    bool flush();
+    bool failed() const { return failed_; }
+
+private:
+    void append_state(const Machine& m);
+    void maybe_flush();
+    TraceSink& sink_;
+    std::string buffer_;
+    bool failed_ = false;
+};
+
+// The text of the instruction at `address` as the disassembler writes it,
+// and its length, read without side effects.
+std::string instruction_text(const Machine& m, std::uint16_t address, std::uint8_t& length);
+
+}  // namespace tms7::sim

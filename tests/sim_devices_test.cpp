@@ -1,0 +1,327 @@
+// Reset, interrupts, IDLE, timer 1, the serial port, ROM and undefined
+// opcodes: small programs and direct accesses with results worked by hand.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "sim/peripherals.h"
+#include "sim/timer.h"
+#include "sim_support.h"
+
+namespace {
+
+using namespace tms7::sim;
+using tms7::Image;
+using tms7::sim::testing::TestMachine;
+
+void put(Image& image, std::uint16_t at, const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) image.set(static_cast<std::uint16_t>(at + i), bytes[i]);
+}
+
+MachineConfig with_acia(std::uint8_t line) {
+    MachineConfig config;
+    config.acia = AciaPlacement{0x01F0, line};
+    return config;
+}
+
+TEST(SimReset, VectorStackAndCycles) {
+    TestMachine t;
+    Image image;
+    put(image, 0xFFFE, {0x12, 0x34});
+    std::string error;
+    ASSERT_TRUE(configure_machine(t.m, {}, image, error)) << error;
+    t.m.cpu.pc = 0xABCD;
+    t.m.cpu.st = 0xF0;
+    reset_cpu(t.m);
+    EXPECT_EQ(t.m.cpu.pc, 0x1234);
+    EXPECT_EQ(t.m.cpu.sp, 0x01);
+    EXPECT_EQ(t.m.cpu.st, 0x00);
+    EXPECT_EQ(t.r(0), 0xAB);  // the old PC, pushed with SP = FF
+    EXPECT_EQ(t.r(1), 0xCD);
+    EXPECT_EQ(t.m.cpu.cycles, 17u);
+}
+
+// Timer 1 counted clock by clock, as the chip does, against the lazy count.
+TEST(SimTimer, LazyCountMatchesClockByClock) {
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 200; ++trial) {
+        Timer timer;
+        timer.tick_cycles = 8;
+        timer.prescale = static_cast<std::uint8_t>(random() % 4);
+        timer.reload = static_cast<std::uint16_t>(random() % 6);
+        std::uint64_t start = random() % 50;
+        timer_start(timer, start);
+        std::uint16_t reload_later = static_cast<std::uint16_t>(random() % 6);
+        std::uint64_t change_at = start + random() % 400;
+        int prescaler = timer.prescale, decrementer = timer.reload, reload = timer.reload;
+        int underflows = 0, seen = 0;
+        for (std::uint64_t now = start; now < start + 1500; ++now) {
+            // A clock due at a cycle comes before a write in that cycle.
+            if (now > start && (now - start) % 8 == 0 && --prescaler < 0) {
+                prescaler = timer.prescale;
+                if (--decrementer < 0) {
+                    decrementer = reload;
+                    ++underflows;
+                }
+            }
+            if (timer_take_underflow(timer, now)) ++seen;
+            ASSERT_EQ(seen, underflows) << "trial " << trial << " cycle " << now;
+            if (now == change_at) {
+                timer_set_reload(timer, reload_later, now);
+                reload = reload_later;
+            }
+            ASSERT_EQ(timer_value(timer, now), decrementer) << "trial " << trial << " cycle " << now;
+        }
+    }
+}
+
+// Timer 1 with data 9 and no prescale underflows every 80 cycles; each
+// interrupt increments R10.
+Image timer_program(bool idle) {
+    Image image;
+    put(image, 0xF000, {0x52, 0x5F, 0x0D,   // MOV %5F,B; LDSP
+                        0xA2, 0x09, 0x02,   // MOVP %9,P2
+                        0xA2, 0x80, 0x03,   // MOVP %80,P3: start at cycle 23
+                        0xA2, 0x04, 0x00,   // MOVP %4,P0: INT2 enabled
+                        0x05});             // EINT
+    if (idle) put(image, 0xF00D, {0x01, 0xE0, 0xFD});  // IDLE; JMP back to it
+    else put(image, 0xF00D, {0xE0, 0xFE});            // JMP $
+    put(image, 0xF020, {0xD3, 0x0A, 0x0B});            // INC R10; RETI
+    put(image, 0xFFFA, {0xF0, 0x20});
+    put(image, 0xFFFE, {0xF0, 0x00});
+    return image;
+}
+
+TEST(SimInterrupts, TimerInterruptFrameAndReti) {
+    TestMachine t;
+    t.load_image(timer_program(false));
+    t.run_cycles(23 + 80);
+    EXPECT_EQ(t.r(10), 0);
+    t.instructions(1);  // the first instruction after the interrupt entry: INC R10
+    EXPECT_EQ(t.r(10), 1);
+    EXPECT_EQ(t.m.cpu.sp, 0x62);
+    EXPECT_EQ(t.r(0x60), 0xF0);  // ST as it was (after EINT)
+    EXPECT_EQ(t.r(0x61), 0xF0);  // PC high
+    EXPECT_EQ(t.r(0x62), 0x0D);  // PC low: the JMP
+    t.instructions(1);           // RETI
+    EXPECT_EQ(t.m.cpu.pc, 0xF00D);
+    EXPECT_EQ(t.m.cpu.st, 0xF0);
+    EXPECT_EQ(t.m.cpu.sp, 0x5F);
+    t.run_cycles(23 + 80 * 10 + 40 - t.m.cpu.cycles);
+    EXPECT_EQ(t.r(10), 10);
+}
+
+TEST(SimInterrupts, IdleWakesOnTheTimerAndReturnsPastIt) {
+    TestMachine t;
+    t.load_image(timer_program(true));
+    t.run_cycles(23 + 80 * 10 + 40);
+    EXPECT_EQ(t.r(10), 10);
+    EXPECT_EQ(t.m.run.stop, StopReason::cycle_limit);
+    // The interrupt ended the IDLE in 17 cycles, at the underflow itself.
+    TestMachine u;
+    u.load_image(timer_program(true));
+    u.run_cycles(23 + 80);
+    u.resume(NEVER);
+    step(u.m);  // the interrupt entry and the first instruction of the handler
+    EXPECT_EQ(u.m.cpu.cycles, 23u + 80u + 17u + 7u);
+    EXPECT_EQ(u.r(0x62), 0x0E);  // return address: past the IDLE
+}
+
+TEST(SimInterrupts, IdleEndsTheRunWhenNothingCanWakeIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;
+    };
+    const Case cases[] = {
+        {"interrupts disabled", {0x06, 0x01}},                              // DINT; IDLE
+        {"no source enabled", {0x05, 0x01}},                                // EINT; IDLE
+        {"timer enabled but stopped", {0xA2, 0x04, 0x00, 0x05, 0x01}},      // INT2 on, timer off
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMachine t;
+        t.load(c.code);
+        t.run_cycles(1000000);
+        EXPECT_EQ(t.m.run.stop, StopReason::idle);
+        EXPECT_LT(t.m.cpu.cycles, 100u);
+    }
+}
+
+TEST(SimInterrupts, PriorityIsInt1BeforeInt2) {
+    TestMachine t("x");
+    Image image;
+    put(image, 0xF000, {0x52, 0x5F, 0x0D, 0xA2, 0x80, 0xF0,  // serial port: receive interrupt on
+                        0xA2, 0x05, 0x00,                    // INT1 and INT2 enabled
+                        0xE0, 0xFE});                        // JMP $ (interrupts still off)
+    put(image, 0xFFFC, {0x11, 0x11});
+    put(image, 0xFFFA, {0x22, 0x22});
+    put(image, 0xFFFE, {0xF0, 0x00});
+    t.load_image(image, with_acia(1));
+    t.run_cycles(3000);  // a byte has arrived
+    t.m.peripherals.iocnt0 |= 0x08;  // and timer 1 has underflowed
+    EXPECT_EQ(pending_interrupts(t.m), 0x03);
+    EXPECT_EQ(bus_peek(t.m, 0x100) & 0x0A, 0x0A);  // both flags read as set
+    t.m.cpu.st |= ST_I;
+    t.m.run.next_event = 0;
+    t.instructions(1);
+    EXPECT_EQ(t.m.cpu.instruction_pc, 0x1111);
+}
+
+TEST(SimSerial, StatusTransmitAndMasterReset) {
+    TestMachine t;
+    t.load({0xE0, 0xFE}, with_acia(0));
+    EXPECT_EQ(bus_read(t.m, 0x1F0), ACIA_TDRE);
+    bus_write(t.m, 0x1F1, 'A');
+    EXPECT_EQ(t.host.output, "A");
+    EXPECT_EQ(bus_read(t.m, 0x1F0), 0);
+    t.run_cycles(ACIA_CHARACTER_CYCLES + 10);
+    EXPECT_EQ(bus_read(t.m, 0x1F0) & ACIA_TDRE, ACIA_TDRE);
+    bus_write(t.m, 0x1F0, 0x03);  // master reset: what is sent in reset is dropped
+    bus_write(t.m, 0x1F1, 'B');
+    bus_write(t.m, 0x1F0, 0x15);
+    bus_write(t.m, 0x1F1, 'C');
+    EXPECT_EQ(t.host.output, "AC");
+    bus_write(t.m, 0x1F0, 0x35);  // transmit interrupt enabled: IRQ once TDRE is back
+    EXPECT_EQ(bus_read(t.m, 0x1F0) & ACIA_IRQ, 0);
+    t.run_cycles(ACIA_CHARACTER_CYCLES + 10);
+    EXPECT_EQ(bus_read(t.m, 0x1F0), ACIA_TDRE | ACIA_IRQ);
+}
+
+TEST(SimSerial, ReceiveOneByteAtATimeAndMovpReadsFirst) {
+    TestMachine t("ab");
+    // MOVP A,P241 writes the data register but reads it first, as the chip does.
+    t.load({0x82, 0xF1, 0xE0, 0xFE}, with_acia(0));
+    t.run_cycles(ACIA_CHARACTER_CYCLES * 3);
+    EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, ACIA_RDRF);  // 'a' is held, 'b' waits
+    EXPECT_EQ(bus_read(t.m, 0x1F1), 'a');
+    EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, 0);
+    t.run_cycles(ACIA_CHARACTER_CYCLES + 10);
+    EXPECT_EQ(bus_peek(t.m, 0x1F1), 'b');
+    t.m.cpu.pc = 0xF000;
+    t.instructions(1);  // MOVP A,P241
+    EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, 0);
+    EXPECT_EQ(t.host.output, std::string(2, '\0'));  // A = 0 sent at the start and now
+}
+
+// An echo program driven by the receive interrupt on INT1; when the input
+// ends nothing can end its IDLE any more.
+TEST(SimSerial, InterruptDrivenEchoStopsWhenInputEnds) {
+    for (std::uint8_t line : {1, 3}) {
+        SCOPED_TRACE(line);
+        TestMachine t("hello\n");
+        Image image;
+        put(image, 0xF000, {0x52, 0x5F, 0x0D,                  // stack
+                            0xA2, 0x03, 0xF0, 0xA2, 0x95, 0xF0,  // reset; 8N1, receive interrupt
+                            0xA2, static_cast<std::uint8_t>(line == 1 ? 0x01 : 0x10), 0x00,
+                            0x05, 0x01, 0xE0, 0xFD});            // EINT; IDLE; JMP back
+        put(image, 0xF020, {0x80, 0xF1,                          // MOVP P241,A
+                            0xA7, 0x02, 0xF0, 0xFC,              // BTJZP %2,P240,$ (TDRE)
+                            0x82, 0xF1, 0x0B});                  // MOVP A,P241; RETI
+        put(image, line == 1 ? 0xFFFC : 0xFFF8, {0xF0, 0x20});
+        put(image, 0xFFFE, {0xF0, 0x00});
+        t.load_image(image, with_acia(line));
+        t.run_cycles(10000000);
+        EXPECT_EQ(t.host.output, "hello\n");
+        EXPECT_EQ(t.m.run.stop, StopReason::idle);
+    }
+}
+
+TEST(SimBus, RomWritesAreIgnoredAndReportedOnce) {
+    TestMachine t;
+    t.load({0x8B, 0xF0, 0x00, 0x8B, 0xF0, 0x01, 0xE0, 0xFE});  // STA @F000; STA @F001
+    t.r(0);
+    t.instructions(2);
+    EXPECT_EQ(bus_peek(t.m, 0xF000), 0x8B);
+    EXPECT_EQ(bus_peek(t.m, 0xF001), 0xF0);
+    EXPECT_EQ(t.host.warnings,
+              "warning: write of 00H to ROM at F000H ignored (instruction at F000H); later writes to ROM are "
+              "not reported\n");
+}
+
+TEST(SimBus, UndefinedOpcodesWarnOnceOrStopWhenStrict) {
+    TestMachine t;
+    t.load({0x02, 0x02, 0xB1, 0xE0, 0xFE});
+    t.r(1);
+    tms7::sim::bus_poke(t.m, 1, 0x80);
+    t.instructions(3);
+    EXPECT_EQ(t.m.cpu.cycles, 15u);
+    EXPECT_EQ(t.r(0), 0x80);  // B1 executes as MOV B,A
+    EXPECT_EQ(t.host.warnings,
+              "warning: undefined opcode 02H at F000H executed as a one-byte no-op (5 cycles); reported once per "
+              "opcode\n"
+              "warning: undocumented opcode B1H at F002H executed as MOV B,A; reported once per opcode\n");
+
+    TestMachine strict;
+    strict.load({0x00, 0x02});
+    strict.m.run.strict = true;
+    strict.instructions(5);
+    EXPECT_EQ(strict.m.run.stop, StopReason::undefined_opcode);
+    EXPECT_EQ(strict.m.run.stop_pc, 0xF001);
+    EXPECT_EQ(strict.m.cpu.pc, 0xF001);
+    EXPECT_EQ(strict.m.cpu.instructions, 1u);
+}
+
+TEST(SimBus, LayoutErrorsNameTheAddress) {
+    struct Case {
+        const char* chip;
+        MemoryMode mode;
+        std::uint16_t image_at;
+        std::optional<std::uint16_t> acia;
+        const char* error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"TMS7000", MemoryMode::microprocessor, 0x0200, 0x01F0, ""},
+        {"TMS7000", MemoryMode::single_chip, 0xF000, {},
+         "TMS7000 has no on-chip ROM, so single-chip mode has no program memory; use --mode=full or "
+         "--mode=microprocessor"},
+        {"TMS70C40", MemoryMode::single_chip, 0xF000, {}, ""},
+        {"TMS70C40", MemoryMode::single_chip, 0xE000, {}, "image byte at E000H falls where single-chip mode has no memory"},
+        {"TMS70C40", MemoryMode::peripheral, 0xF000, 0x01F0, ""},
+        {"TMS70C40", MemoryMode::peripheral, 0xF000, 0x0200,
+         "the serial port at 0200H falls where peripheral mode has no memory"},
+        {"TMS70C40", MemoryMode::full, 0x2000, 0x0200, ""},
+        {"TMS70C40", MemoryMode::full, 0xF000, 0xF800, "the serial port at F800H falls on the on-chip ROM"},
+        {"TMS7000", MemoryMode::microprocessor, 0x0100, {}, "image byte at 0100H falls on an on-chip peripheral register"},
+        {"TMS7000", MemoryMode::microprocessor, 0x0010, {}, "image byte at 0010H falls on the register file"},
+        {"TMS7000", MemoryMode::microprocessor, 0x2000, 0x2000, "the serial port at 2000H overlaps image bytes at 2000H"},
+        {"TMS7001", MemoryMode::microprocessor, 0xF000, 0x0110, "the serial port at 0110H falls on an on-chip peripheral register"},
+        {"TMS7000", MemoryMode::microprocessor, 0xF000, 0x0110, ""},
+        {"TMS7000", MemoryMode::microprocessor, 0xF000, 0xFFFF, "the serial port at FFFFH needs two addresses below 10000H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + std::string(memory_mode_name(c.mode)));
+        TestMachine t;
+        Image image;
+        put(image, c.image_at, {0x00});
+        MachineConfig config;
+        config.chip = find_chip(c.chip);
+        config.mode = c.mode;
+        if (c.acia) config.acia = AciaPlacement{*c.acia, 1};
+        std::string error;
+        bool ok = configure_machine(t.m, config, image, error);
+        EXPECT_EQ(ok, std::string(c.error).empty());
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(SimBus, RandomImagesRunAMillionCycles) {
+    std::mt19937 random(1234);
+    const char* chips[] = {"TMS7000", "TMS7001", "TMS70C02", "TMS70C42", "TMS70C46"};
+    for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE(trial);
+        Image image;
+        for (std::uint32_t a = 0x0200; a <= 0xFFFF; ++a) {
+            if (a < 0x8000 || a >= 0xF000) image.set(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(random()));
+        }
+        TestMachine t(std::string(300, 'x'));
+        MachineConfig config;
+        config.chip = find_chip(chips[trial % 5]);
+        config.acia = AciaPlacement{0x01F0, static_cast<std::uint8_t>(trial % 2 ? 1 : 3)};
+        t.load_image(image, config);
+        t.run_cycles(1000000);
+        EXPECT_NE(t.m.run.stop, StopReason::none);
+        EXPECT_GE(t.m.cpu.cycles, t.m.run.stop == StopReason::cycle_limit ? 1000000u : 0u);
+    }
+}
+
+}  // namespace

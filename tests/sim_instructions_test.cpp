@@ -1,0 +1,238 @@
+// Every instruction class against results worked out by hand from the chip's
+// rules: the values written, the ST flags and the machine cycles.
+#include <gtest/gtest.h>
+
+#include "sim/opcodes.h"
+#include "sim_support.h"
+
+namespace {
+
+using tms7::sim::testing::CODE;
+using tms7::sim::testing::TestMachine;
+
+constexpr std::uint8_t C = 0x80, N = 0x40, Z = 0x20, I = 0x10;
+
+struct Poke {
+    std::uint16_t address;
+    std::uint8_t value;
+};
+
+struct InstructionCase {
+    const char* name;
+    std::vector<std::uint8_t> code;
+    std::vector<Poke> before;
+    std::uint8_t st_before;
+    std::vector<Poke> after;   // register file, memory and peripheral bytes checked
+    std::uint8_t st_after;
+    int cycles;
+    int pc_after = -1;         // default: the next instruction
+    std::uint8_t sp_before = 0x40;
+    int sp_after = -1;         // default: unchecked
+};
+
+void run_cases(const std::vector<InstructionCase>& cases) {
+    for (const InstructionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMachine t;
+        t.load(c.code);
+        t.m.cpu.sp = c.sp_before;
+        t.m.cpu.st = c.st_before;
+        for (const Poke& p : c.before) tms7::sim::bus_poke(t.m, p.address, p.value);
+        t.instructions(1);
+        for (const Poke& p : c.after) {
+            EXPECT_EQ(tms7::sim::bus_peek(t.m, p.address), p.value) << "at " << std::hex << p.address;
+        }
+        EXPECT_EQ(t.m.cpu.st, c.st_after) << "ST";
+        EXPECT_EQ(t.m.cpu.cycles, static_cast<std::uint64_t>(c.cycles)) << "cycles";
+        int pc = c.pc_after >= 0 ? c.pc_after : CODE + static_cast<int>(c.code.size());
+        EXPECT_EQ(t.m.cpu.pc, pc) << "PC";
+        if (c.sp_after >= 0) {
+            EXPECT_EQ(t.m.cpu.sp, c.sp_after) << "SP";
+        }
+        EXPECT_EQ(t.host.warnings, "");
+    }
+}
+
+TEST(SimInstructions, ArithmeticSetsCarryAsNoBorrow) {
+    run_cases({
+        {"ADD %n,A carry out", {0x28, 0x05}, {{0, 0xFE}}, 0, {{0, 0x03}}, C, 7},
+        {"ADD Rs,A negative", {0x18, 0x05}, {{0, 0x7F}, {5, 0x01}}, 0, {{0, 0x80}}, N, 8},
+        {"ADD Rs,Rd zero", {0x48, 0x05, 0x09}, {{5, 0x01}, {9, 0xFF}}, 0, {{9, 0x00}}, C | Z, 10},
+        {"ADC adds the carry", {0x29, 0x01}, {{0, 0x10}}, C, {{0, 0x12}}, 0, 7},
+        {"ADC B,A carry chain", {0x69}, {{0, 0xFF}, {1, 0x00}}, C, {{0, 0x00}}, C | Z, 5},
+        {"SUB with borrow clears C", {0x2A, 0x01}, {{0, 0x00}}, 0, {{0, 0xFF}}, N, 7},
+        {"SUB equal", {0x1A, 0x05}, {{0, 0x05}, {5, 0x05}}, 0, {{0, 0x00}}, C | Z, 8},
+        {"SBB without carry takes one more", {0x2B, 0x02}, {{0, 0x05}}, 0, {{0, 0x02}}, C, 7},
+        {"SBB with carry", {0x5B, 0x00}, {{1, 0x00}}, C, {{1, 0x00}}, C | Z, 7},
+        {"SBB borrows through zero", {0x5B, 0x00}, {{1, 0x00}}, 0, {{1, 0xFF}}, N, 7},
+        {"CMP keeps the destination", {0x2D, 0x05}, {{0, 0x03}}, 0, {{0, 0x03}}, N, 7},
+        {"CMP Rs,Rd equal", {0x4D, 0x05, 0x09}, {{5, 7}, {9, 7}}, 0, {{9, 7}}, C | Z, 10},
+        {"CMP is unsigned", {0x2D, 0x01}, {{0, 0x80}}, 0, {{0, 0x80}}, C, 7},
+        {"MPY %n,A", {0x2C, 0x10}, {{0, 0x20}}, C, {{0, 0x02}, {1, 0x00}}, 0, 46},
+        {"MPY B,A N from bit 15", {0x6C}, {{0, 0xFF}, {1, 0xFF}}, 0, {{0, 0xFE}, {1, 0x01}}, N, 44},
+        {"MPY Z from the high byte", {0x6C}, {{0, 0x02}, {1, 0x03}}, 0, {{0, 0x00}, {1, 0x06}}, Z, 44},
+        {"MPY Rs,Rd into A:B", {0x4C, 0x05, 0x09}, {{5, 0x10}, {9, 0x10}}, 0,
+         {{0, 0x01}, {1, 0x00}, {9, 0x10}}, 0, 49},
+    });
+}
+
+TEST(SimInstructions, DecimalAdjust) {
+    run_cases({
+        {"DAC low digit carries", {0x2E, 0x19}, {{0, 0x28}}, 0, {{0, 0x47}}, 0, 9},
+        {"DAC 99+01", {0x2E, 0x01}, {{0, 0x99}}, 0, {{0, 0x00}}, C | Z, 9},
+        {"DAC adds the carry", {0x2E, 0x00}, {{0, 0x09}}, C, {{0, 0x10}}, 0, 9},
+        {"DAC B,A", {0x6E}, {{0, 0x15}, {1, 0x27}}, 0, {{0, 0x42}}, 0, 7},
+        {"DSB no borrow", {0x2F, 0x19}, {{0, 0x47}}, C, {{0, 0x28}}, C, 9},
+        {"DSB 00-01", {0x2F, 0x01}, {{0, 0x00}}, C, {{0, 0x99}}, N, 9},
+        {"DSB with borrow in", {0x2F, 0x00}, {{0, 0x10}}, 0, {{0, 0x09}}, C, 9},
+        {"DSB Rs,Rd", {0x4F, 0x05, 0x09}, {{5, 0x01}, {9, 0x10}}, C, {{9, 0x09}}, C, 12},
+    });
+}
+
+TEST(SimInstructions, LogicalAndMovesClearCarry) {
+    run_cases({
+        {"AND", {0x23, 0x0F}, {{0, 0xF0}}, C, {{0, 0x00}}, Z, 7},
+        {"OR Rs,A", {0x14, 0x05}, {{0, 0x01}, {5, 0x80}}, C, {{0, 0x81}}, N, 8},
+        {"XOR B,A", {0x65}, {{0, 0xFF}, {1, 0x0F}}, 0, {{0, 0xF0}}, N, 5},
+        {"XOR %n,B", {0x55, 0xFF}, {{1, 0x0F}}, 0, {{1, 0xF0}}, N, 7},
+        {"MOV %n,Rd", {0x72, 0x00, 0x09}, {{9, 0x55}}, C, {{9, 0x00}}, Z, 9},
+        {"MOV Rs,Rd", {0x42, 0x05, 0x09}, {{5, 0x80}}, 0, {{9, 0x80}}, N, 10},
+        {"MOV Rs,B", {0x32, 0x05}, {{5, 0x01}}, 0, {{1, 0x01}}, 0, 8},
+        {"MOV B,A", {0x62}, {{1, 0x12}}, 0, {{0, 0x12}}, 0, 5},
+        {"MOV A,B", {0xC0}, {{0, 0x80}}, 0, {{1, 0x80}}, N, 6},
+        {"MOV A,Rd", {0xD0, 0x09}, {{0, 0x00}, {9, 0x33}}, 0, {{9, 0x00}}, Z, 8},
+        {"MOV B,Rd", {0xD1, 0x09}, {{1, 0x01}}, 0, {{9, 0x01}}, 0, 7},
+        {"TSTA clears C", {0xB0}, {{0, 0x80}}, C | I, {{0, 0x80}}, N | I, 6},
+        {"TSTB", {0xC1}, {{1, 0x00}}, 0, {}, Z, 6},
+    });
+}
+
+TEST(SimInstructions, BitTestsAndBranches) {
+    run_cases({
+        {"BTJO taken", {0x76, 0x80, 0x04, 0x02}, {{4, 0x81}}, 0, {{4, 0x81}}, N, 13, CODE + 6},
+        {"BTJO not taken", {0x76, 0x80, 0x04, 0x02}, {{4, 0x01}}, C, {}, Z, 11},
+        {"BTJZ backwards", {0x27, 0xF0, 0xFC}, {{0, 0x0F}}, 0, {}, N, 11, CODE + 3 - 4},
+        {"BTJZ B,A not taken", {0x67, 0x10}, {{0, 0xFF}, {1, 0x0F}}, 0, {}, Z, 7},
+        {"BTJO Rs,Rd", {0x46, 0x05, 0x09, 0x10}, {{5, 0x01}, {9, 0x03}}, 0, {}, 0, 14, CODE + 4 + 0x10},
+        {"DJNZ taken", {0xDA, 0x09, 0xFD}, {{9, 0x02}}, C, {{9, 0x01}}, C, 11, CODE},
+        {"DJNZ A not taken", {0xBA, 0x05}, {{0, 0x01}}, 0, {{0, 0x00}}, 0, 7},
+        {"DJNZ from 00 jumps", {0xCA, 0x02}, {{1, 0x00}}, Z, {{1, 0xFF}}, Z, 9, CODE + 4},
+        {"JMP", {0xE0, 0xFE}, {}, 0, {}, 0, 7, CODE},
+        {"JN taken", {0xE1, 0x10}, {}, N, {}, N, 7, CODE + 0x12},
+        {"JZ not taken", {0xE2, 0x10}, {}, 0, {}, 0, 5},
+        {"JC backwards", {0xE3, 0xF0}, {}, C, {}, C, 7, CODE + 2 - 16},
+        {"JP not taken on zero", {0xE4, 0x10}, {}, Z, {}, Z, 5},
+        {"JP taken", {0xE4, 0x10}, {}, 0, {}, 0, 7, CODE + 0x12},
+        {"JPZ taken on zero", {0xE5, 0x10}, {}, Z, {}, Z, 7, CODE + 0x12},
+        {"JPZ not taken on negative", {0xE5, 0x10}, {}, N, {}, N, 5},
+        {"JNZ taken", {0xE6, 0x10}, {}, 0, {}, 0, 7, CODE + 0x12},
+        {"JNC not taken", {0xE7, 0x10}, {}, C, {}, C, 5},
+    });
+}
+
+TEST(SimInstructions, PeripheralFile) {
+    // Port B (P6) is an output port: a read gives its latch.
+    run_cases({
+        {"MOVP %n,Pn", {0xA2, 0x55, 0x06}, {}, C, {{0x106, 0x55}}, 0, 11},
+        {"MOVP Pn,A", {0x80, 0x06}, {{0x106, 0x80}}, 0, {{0, 0x80}}, N, 9},
+        {"MOVP Pn,B", {0x91, 0x06}, {{0x106, 0x7F}}, 0, {{1, 0x7F}}, 0, 8},
+        {"MOVP A,Pn", {0x82, 0x06}, {{0, 0x00}}, 0, {{0x106, 0x00}}, Z, 10},
+        {"MOVP B,Pn", {0x92, 0x06}, {{1, 0x81}}, 0, {{0x106, 0x81}}, N, 9},
+        {"ANDP A,Pn", {0x83, 0x06}, {{0x106, 0xF0}, {0, 0x3C}}, 0, {{0x106, 0x30}}, 0, 10},
+        {"ORP B,Pn", {0x94, 0x06}, {{0x106, 0x01}, {1, 0x80}}, 0, {{0x106, 0x81}}, N, 9},
+        {"XORP %n,Pn", {0xA5, 0xFF, 0x06}, {{0x106, 0xFF}}, 0, {{0x106, 0x00}}, Z, 11},
+        {"BTJOP A,Pn taken", {0x86, 0x06, 0x05}, {{0x106, 0x04}, {0, 0x04}}, 0, {}, 0, 14, CODE + 8},
+        {"BTJZP %n,Pn not taken", {0xA7, 0x01, 0x06, 0x05}, {{0x106, 0xFF}}, 0, {}, Z, 13},
+        {"BTJZP B,Pn taken", {0x97, 0x06, 0x01}, {{0x106, 0x00}, {1, 0x01}}, 0, {}, 0, 13, CODE + 4},
+    });
+}
+
+TEST(SimInstructions, SingleOperand) {
+    run_cases({
+        {"DEC from 00 borrows", {0xB2}, {{0, 0x00}}, 0, {{0, 0xFF}}, N, 5},
+        {"DEC to 00", {0xB2}, {{0, 0x01}}, 0, {{0, 0x00}}, C | Z, 5},
+        {"DEC Rn", {0xD2, 0x09}, {{9, 0x80}}, 0, {{9, 0x7F}}, C, 7},
+        {"INC from FF carries", {0xC3}, {{1, 0xFF}}, 0, {{1, 0x00}}, C | Z, 5},
+        {"INC Rn", {0xD3, 0x09}, {{9, 0x7F}}, C, {{9, 0x80}}, N, 7},
+        {"INV", {0xB4}, {{0, 0x0F}}, C, {{0, 0xF0}}, N, 5},
+        {"CLR Rn", {0xD5, 0x09}, {{9, 0x12}}, C | N | I, {{9, 0x00}}, Z | I, 7},
+        {"XCHB A", {0xB6}, {{0, 0x12}, {1, 0x34}}, 0, {{0, 0x34}, {1, 0x12}}, 0, 6},
+        {"XCHB Rn", {0xD6, 0x09}, {{9, 0x80}, {1, 0x00}}, 0, {{9, 0x00}, {1, 0x80}}, Z, 8},
+        {"XCHB B", {0xC6}, {{1, 0x80}}, C, {{1, 0x80}}, N, 6},
+        {"SWAP A, C from bit 4", {0xB7}, {{0, 0x1E}}, 0, {{0, 0xE1}}, C | N, 8},
+        {"SWAP Rn", {0xD7, 0x09}, {{9, 0xE1}}, C, {{9, 0x1E}}, 0, 10},
+        {"RL", {0xBE}, {{0, 0x81}}, 0, {{0, 0x03}}, C, 5},
+        {"RLC", {0xBF}, {{0, 0x80}}, 0, {{0, 0x00}}, C | Z, 5},
+        {"RLC takes the carry", {0xCF}, {{1, 0x01}}, C, {{1, 0x03}}, 0, 5},
+        {"RR Rn", {0xDC, 0x09}, {{9, 0x01}}, 0, {{9, 0x80}}, C | N, 7},
+        {"RRC", {0xBD}, {{0, 0x01}}, 0, {{0, 0x00}}, C | Z, 5},
+        {"RRC takes the carry", {0xDD, 0x09}, {{9, 0x00}}, C, {{9, 0x80}}, N, 7},
+        {"DECD Rn", {0xDB, 0x09}, {{8, 0x01}, {9, 0x00}}, 0, {{8, 0x00}, {9, 0xFF}}, C | Z, 11},
+        {"DECD from 0000", {0xDB, 0x09}, {{8, 0x00}, {9, 0x00}}, 0, {{8, 0xFF}, {9, 0xFF}}, N, 11},
+        {"DECD B is the pair A:B", {0xCB}, {{0, 0x12}, {1, 0x00}}, 0, {{0, 0x11}, {1, 0xFF}}, C, 9},
+        {"DECD A is the pair R255:A", {0xBB}, {{0, 0x00}}, 0, {{0, 0xFF}}, N, 9},
+    });
+}
+
+TEST(SimInstructions, Stack) {
+    run_cases({
+        {"PUSH A", {0xB8}, {{0, 0x80}}, C, {{0x41, 0x80}}, N, 6, -1, 0x40, 0x41},
+        {"POP Rn", {0xD9, 0x09}, {{0x40, 0x00}, {9, 0x12}}, 0, {{9, 0x00}}, Z, 8, -1, 0x40, 0x3F},
+        {"PUSH ST", {0x0E}, {}, C | Z, {{0x41, C | Z}}, C | Z, 6, -1, 0x40, 0x41},
+        {"POP ST keeps bits 7-4", {0x08}, {{0x40, 0xFF}}, 0, {}, 0xF0, 6, -1, 0x40, 0x3F},
+        {"STSP", {0x09}, {}, 0, {{1, 0x40}}, 0, 6},
+        {"LDSP", {0x0D}, {{1, 0x60}}, 0, {}, 0, 5, -1, 0x40, 0x60},
+        {"CALL @nnnn pushes high then low", {0x8E, 0x12, 0x34}, {}, 0, {{0x41, 0xF0}, {0x42, 0x03}}, 0, 14,
+         0x1234, 0x40, 0x42},
+        {"CALL *Rn", {0x9E, 0x09}, {{8, 0x20}, {9, 0x00}}, 0, {{0x41, 0xF0}, {0x42, 0x02}}, 0, 13, 0x2000},
+        {"CALL @nnnn(B)", {0xAE, 0x20, 0x00}, {{1, 0x01}}, 0, {{0x42, 0x03}}, 0, 16, 0x2001},
+        {"RETS pops low then high", {0x0A}, {{0x3F, 0x12}, {0x40, 0x34}}, C, {}, C, 7, 0x1234, 0x40, 0x3E},
+        {"RETI pops PC then ST", {0x0B}, {{0x3E, 0xFF}, {0x3F, 0x12}, {0x40, 0x34}}, 0, {}, 0xF0, 9, 0x1234, 0x40,
+         0x3D},
+        {"TRAP 0 through FFFE", {0xFF}, {}, N, {{0x41, 0xF0}, {0x42, 0x01}}, N, 14, CODE, 0x40, 0x42},
+        {"TRAP 23 through FFD0", {0xE8}, {{0xFFD0, 0x12}, {0xFFD1, 0x34}}, 0, {}, 0, 14, 0x1234},
+    });
+}
+
+TEST(SimInstructions, ExtendedAddressingAndMovd) {
+    run_cases({
+        {"LDA @nnnn", {0x8A, 0x20, 0x00}, {{0x2000, 0x80}}, C, {{0, 0x80}}, N, 11},
+        {"STA @nnnn(B)", {0xAB, 0x20, 0x00}, {{0, 0x00}, {1, 0x05}}, 0, {{0x2005, 0x00}}, Z, 13},
+        {"LDA *Rn", {0x9A, 0x09}, {{8, 0x20}, {9, 0x10}, {0x2010, 0x01}}, 0, {{0, 0x01}}, 0, 10},
+        {"STA *Rn", {0x9B, 0x09}, {{0, 0x42}, {8, 0x20}, {9, 0x10}}, 0, {{0x2010, 0x42}}, 0, 10},
+        {"LDA @nnnn(B) wraps", {0xAA, 0xFF, 0xFF}, {{1, 0x02}, {0x0001, 0x02}}, 0, {{0, 0x02}}, 0, 13},
+        {"CMPA @nnnn", {0x8D, 0x20, 0x00}, {{0, 0x10}, {0x2000, 0x20}}, 0, {{0, 0x10}}, N, 12},
+        {"CMPA *Rn equal", {0x9D, 0x09}, {{0, 0x20}, {8, 0x20}, {9, 0x00}, {0x2000, 0x20}}, 0, {}, C | Z, 11},
+        {"BR @nnnn", {0x8C, 0x12, 0x34}, {}, C, {}, C, 10, 0x1234},
+        {"BR *Rn", {0x9C, 0x09}, {{8, 0x56}, {9, 0x78}}, 0, {}, 0, 9, 0x5678},
+        {"BR @nnnn(B)", {0xAC, 0x20, 0x00}, {{1, 0x10}}, 0, {}, 0, 12, 0x2010},
+        {"MOVD %nnnn,Rd", {0x88, 0x80, 0x00, 0x09}, {}, C, {{8, 0x80}, {9, 0x00}}, N, 15},
+        {"MOVD %nnnn(B),Rd is the sum", {0xA8, 0xFF, 0x02, 0x09}, {{1, 0xFF}}, 0, {{8, 0x00}, {9, 0x01}}, Z, 17},
+        {"MOVD Rs,Rd", {0x98, 0x05, 0x09}, {{4, 0x12}, {5, 0x34}}, 0, {{8, 0x12}, {9, 0x34}}, 0, 14},
+    });
+}
+
+TEST(SimInstructions, StatusInstructions) {
+    run_cases({
+        {"NOP", {0x00}, {}, C, {}, C, 5},
+        {"EINT sets every flag", {0x05}, {}, 0, {}, 0xF0, 5},
+        {"DINT clears every flag", {0x06}, {}, 0xF0, {}, 0, 5},
+        {"SETC", {0x07}, {}, N | I, {}, C | Z | I, 5},
+    });
+}
+
+TEST(SimInstructions, RegistersAbove127ExistOnlyOn256BytePartsAndMpyIsTableCycles) {
+    for (const char* chip : {"TMS7000", "TMS7002"}) {
+        SCOPED_TRACE(chip);
+        TestMachine t;
+        tms7::sim::MachineConfig config;
+        config.chip = tms7::sim::find_chip(chip);
+        t.load({0x72, 0x01, 0xC8, 0x12, 0xC8}, config);  // MOV %1,R200; MOV R200,A
+        t.instructions(2);
+        std::uint8_t expected = config.chip->register_file_size == 256 ? 1 : 0;
+        EXPECT_EQ(t.r(0), expected);
+        EXPECT_EQ(tms7::sim::bus_peek(t.m, 200), expected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Whole programs: each folder of tests/sim_programs holds TMS7000 sources,
+// assembled with tms7asm, linked with tms7link and run with tms7sim once per
+// line of its `command` file (standard input from `input` when present). The
+// transcript of the runs (command, standard output, standard error, exit
+// code and any trace file) must equal expected.transcript. With
+// TMS7_UPDATE_FIXTURES=1 the transcripts are rewritten; review the diff.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+struct Run {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+Run run_in(const fs::path& dir, const std::string& command) {
+    std::string line = "cd '" + dir.string() + "' && " + command + " >run.out 2>run.err";
+    int status = std::system(line.c_str());
+    Run run;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = read_file(dir / "run.out");
+    run.err = read_file(dir / "run.err");
+    return run;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The trace file named by --trace=FILE in `args`, or "".
+std::string trace_file(const std::string& args) {
+    std::size_t at = args.find("--trace=");
+    if (at == std::string::npos) return "";
+    std::size_t end = args.find(' ', at);
+    return args.substr(at + 8, end == std::string::npos ? std::string::npos : end - at - 8);
+}
+
+// Builds the program of `fixture` in a scratch folder; the transcript of its runs.
+std::string run_fixture(const fs::path& fixture) {
+    fs::path dir = fs::path(::testing::TempDir()) / ("tms7sim_program_" + fixture.filename().string());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::string> sources;
+    for (const auto& entry : fs::directory_iterator(fixture)) {
+        fs::copy(entry.path(), dir / entry.path().filename());
+        if (entry.path().extension() == ".zsx") sources.push_back(entry.path().stem().string());
+    }
+    std::sort(sources.begin(), sources.end());
+    std::string objects;
+    for (const std::string& source : sources) {
+        Run assembled = run_in(dir, std::string("'") + TMS7_ASM_PATH + "' " + source);
+        EXPECT_EQ(assembled.exit_code, 0) << source << ":\n" << assembled.out << assembled.err;
+        objects += " " + source + ".r12";
+    }
+    Run linked = run_in(dir, std::string("'") + TMS7_LINK_PATH + "' -o " + sources.at(0) + ".hex" + objects);
+    EXPECT_EQ(linked.exit_code, 0) << linked.err;
+    std::string transcript;
+    for (const std::string& args : lines_of(read_file(fixture / "command"))) {
+        std::string input = fs::exists(fixture / "input") ? " <input" : " </dev/null";
+        Run run = run_in(dir, std::string("'") + TMS7_SIM_PATH + "' " + args + input);
+        transcript += "$ tms7sim " + args + "\n" + run.out;
+        if (!run.out.empty() && run.out.back() != '\n') transcript += "\n";
+        transcript += run.err + "exit " + std::to_string(run.exit_code) + "\n";
+        if (std::string trace = trace_file(args); !trace.empty()) {
+            transcript += "--- " + trace + "\n" + read_file(dir / trace);
+        }
+    }
+    return transcript;
+}
+
+TEST(SimPrograms, AssembledLinkedAndRun) {
+    fs::path root = fs::path(TMS7_SOURCE_DIR) / "tests" / "sim_programs";
+    bool update = std::getenv("TMS7_UPDATE_FIXTURES") != nullptr;
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (!entry.is_directory()) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++count;
+        std::string transcript = run_fixture(entry.path());
+        fs::path expected = entry.path() / "expected.transcript";
+        if (update) {
+            write_file(expected, transcript);
+        } else {
+            EXPECT_EQ(transcript, read_file(expected));
+        }
+    }
+    EXPECT_GE(count, 5);
+}
+
+}  // namespace

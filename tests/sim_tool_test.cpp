@@ -1,0 +1,122 @@
+// tms7sim as a user runs it: help, version, bad input of every kind with its
+// message and exit code 2, and output that cannot be written.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SimRun {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path scratch() {
+    fs::path dir = fs::path(::testing::TempDir()) /
+                   ("tms7sim_tool_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // F000: MOV %41H,A; MOVP A,P241; IDLE, with the reset vector.
+    std::ofstream(dir / "ok.hex") << ":05F00000224182F10134\n:02FFFE00F00011\n:00000001FF\n";
+    std::ofstream(dir / "other.hex") << ":01F0000023EC\n:00000001FF\n";
+    std::ofstream(dir / "bad.hex") << ":05F00000224182F10135\n";
+    return dir;
+}
+
+SimRun sim(const fs::path& dir, const std::string& args) {
+    std::string line = "cd '" + dir.string() + "' && '" + TMS7_SIM_PATH + "' " + args + " >run.out 2>run.err";
+    int status = std::system(line.c_str());
+    SimRun run;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = read_file(dir / "run.out");
+    run.err = read_file(dir / "run.err");
+    return run;
+}
+
+TEST(SimTool, HelpVersionAndARun) {
+    fs::path dir = scratch();
+    SimRun help = sim(dir, "--help");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("usage: tms7sim [OPTIONS] IMAGE...\n", 0), 0u);
+    EXPECT_NE(help.out.find("--call=ADDR"), std::string::npos);
+    SimRun version = sim(dir, "--version");
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out.rfind("tms7sim V", 0), 0u) << version.out;
+    SimRun run = sim(dir, "--acia=0x1F0 ok.hex </dev/null");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "A");
+    EXPECT_EQ(run.err, "tms7sim: 23 cycles, 3 instructions, stopped: IDLE at F004H with interrupts disabled\n");
+}
+
+TEST(SimTool, BadInputExitsWith2) {
+    struct Case {
+        const char* args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"", "tms7sim: no image to run\n"
+             "tms7sim: usage: tms7sim [OPTIONS] IMAGE... (tms7sim --help lists the options)\n"},
+        {"--speed=9 ok.hex", "tms7sim: unknown option --speed (tms7sim --help lists them)\n"
+                             "tms7sim: usage: tms7sim [OPTIONS] IMAGE... (tms7sim --help lists the options)\n"},
+        {"missing.hex", "tms7sim: cannot read missing.hex: No such file or directory\n"},
+        {".", "tms7sim: cannot read .: is a directory\n"},
+        {"bad.hex", "tms7sim: bad.hex: line 1: bad checksum\n"},
+        {"ok.hex other.hex",
+         "tms7sim: other.hex: the byte at F000H (23H) differs from the one an earlier image puts there (22H)\n"},
+        {"--mode=single-chip ok.hex",
+         "tms7sim: TMS7000 has no on-chip ROM, so single-chip mode has no program memory; use --mode=full or "
+         "--mode=microprocessor\n"},
+        {"--trace=nodir/t.txt ok.hex", "tms7sim: cannot write the trace nodir/t.txt: No such file or directory\n"},
+        {"--acia=0x1F0 - <ok.hex", "tms7sim: standard input cannot be both an image and the serial port's input\n"},
+    };
+    fs::path dir = scratch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        SimRun run = sim(dir, c.args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(SimTool, ImageFromStandardInputAndBinaryOrigin) {
+    fs::path dir = scratch();
+    // A binary image ends at FFFF unless --origin says where it starts.
+    std::ofstream(dir / "tail.bin", std::ios::binary) << std::string("\x01\x00\xFF\xFC", 4);  // IDLE at FFFC
+    SimRun run = sim(dir, "--cycles=1000 --until=0xFFFC tail.bin");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "tms7sim: 0 cycles, 0 instructions, stopped: reached FFFCH\n");
+    run = sim(dir, "--origin=0x1000 tail.bin");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err.rfind("tms7sim: the images hold no reset vector", 0), 0u) << run.err;
+    run = sim(dir, "--cycles=1000 --until=0xFFFC - <tail.bin");  // "-": a binary image on standard input
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "tms7sim: 0 cycles, 0 instructions, stopped: reached FFFCH\n");
+}
+
+TEST(SimTool, ClosedOutputIsAnError) {
+    fs::path dir = scratch();
+    std::string line = "cd '" + dir.string() + "' && '" + TMS7_SIM_PATH +
+                       "' --acia=0x1F0 ok.hex </dev/null 2>run.err >/dev/full; echo $? >code";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_EQ(read_file(dir / "code"), "2\n");
+    EXPECT_NE(read_file(dir / "run.err").find("tms7sim: cannot write standard output: No space left on device"),
+              std::string::npos)
+        << read_file(dir / "run.err");
+}
+
+}  // namespace
