@@ -3,6 +3,8 @@
 // the formatted source field built while the driver reads a statement.
 #include "listing/listing.h"
 
+#include <cstring>
+
 #include "assembler.h"
 #include "keywords/keywords.h"
 #include "listing/listing_text.h"
@@ -112,9 +114,10 @@ void write_hex_word(std::string& out, std::uint32_t v) {
 }
 
 void write_line_text(std::string& out, const TextBuffer& buffer) {
-    for (std::size_t i = 1; i < buffer.size() && buffer[i] != END_OF_LINE; ++i) {
-        out += static_cast<char>(buffer[i]);
-    }
+    const auto* first = buffer.data() + 1;
+    const void* end = std::memchr(first, END_OF_LINE, buffer.size() - 1);
+    std::size_t length = end ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - first) : buffer.size() - 1;
+    out.append(reinterpret_cast<const char*>(first), length);
 }
 
 void list_new_page(Assembler& as) {
@@ -159,7 +162,8 @@ void list_line(Assembler& as) {
     const ListingState& l = as.listing;
     if (d.pass_index != 1 || !l.listing_enabled || !l.list_this_line) return;
     const PassState& ps = as.pass();
-    std::string out;
+    std::string& out = as.listing.line_text;
+    out.clear();
     append_line_number_fields(as, out);
     out += "  ";
     if (!d.assembling || d.hide_location) {
@@ -179,8 +183,9 @@ void list_line(Assembler& as) {
     } else {
         write_line_text(out, as.source.source_line);
     }
+    out += '\n';
     list_write(as, out);
-    list_end_line(as);
+    list_advance(as, 1);
     if (as.location.line_byte_count > CODE_BYTES_ON_LINE && ps.lstcod > 0) list_continuation_lines(as);
 }
 

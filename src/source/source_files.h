@@ -43,6 +43,7 @@ struct SourceState {
     OpenFile list_file;
     OpenFile object_file;
     ConsoleCapture console_capture;
+    std::string physical_line;  // the line as read, kept to save allocations
 };
 
 enum class FileMode { input, output };
