@@ -95,16 +95,41 @@ void take_char(Assembler& as) { take(as); }
 
 namespace {
 
+// Takes characters while they are of `bits` (never the end marker): the same
+// steps as take, with the token's fields kept in locals, since stores into
+// the byte buffers could otherwise alias them.
+void take_while(Assembler& as, std::uint8_t bits) {
+    TokenState& t = as.token;
+    const SourceState& s = as.source;
+    int position = t.line_position;
+    int length = t.token_length;
+    std::uint8_t c = t.current_char;
+    const int last = s.line_length + 1;
+    while (c != END_OF_LINE && in_class(c, bits)) {
+        position += 1;
+        length += 1;
+        if (length < TEXT_BUFFER_SIZE) t.token_text[static_cast<std::size_t>(length)] = c;
+        c = position <= last ? s.source_line[static_cast<std::size_t>(position)] : END_OF_LINE;
+    }
+    t.line_position = position;
+    t.token_length = length;
+    t.current_char = c;
+}
+
+}  // namespace
+
+namespace {
+
 void report_pass1(Assembler& as, std::uint8_t code) { report_error(as, 0, code); }
 
 void take_while_name_chars(Assembler& as) {
-    while (is_name_char(as.token.current_char)) take(as);
+    take_while(as, CC_NAME);
 }
 
 void scan_number(Assembler& as) {
     TokenState& t = as.token;
     take(as);
-    while (is_number_char(t.current_char)) take(as);
+    take_while(as, CC_NUMBER);
     int radix = 10;
     int first = 1;
     int last = t.token_length;
@@ -250,7 +275,7 @@ void scan_string(Assembler& as) {
 void scan_dotted_word(Assembler& as) {
     TokenState& t = as.token;
     take(as);
-    while (is_dotted_word_char(t.current_char)) take(as);
+    take_while(as, CC_DOTTED);
     if (t.current_char == '.') take(as);
     int index = 0;
     if (!find_keyword(as, index)) {
@@ -282,7 +307,7 @@ void next_token(Assembler& as) {
         take(as);
         t.token_class = TK_EOL;
     } else if (is_blank_char(c)) {
-        while (is_blank_char(t.current_char) && t.current_char != END_OF_LINE) take(as);
+        take_while(as, CC_BLANK);
         t.token_class = TK_BLANK;
     } else if (is_digit_char(c)) {
         scan_number(as);

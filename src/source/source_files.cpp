@@ -50,13 +50,16 @@ private:
 class ConsoleOutput : public Output {
 public:
     explicit ConsoleOutput(Console& console) : console_(console) {}
-    void write(std::string_view text) override { console_.write(text); }
+    void write(std::string_view text) override {
+        console_.write(text);
+        if (console_.error() != 0) set_failure(console_.error());
+    }
     bool close(int& error) override {
         console_.flush();
-        error = console_.error();
+        if (console_.error() != 0) set_failure(console_.error());
+        error = this->error();
         return error == 0;
     }
-    int error() const override { return console_.error(); }
 
 private:
     Console& console_;
