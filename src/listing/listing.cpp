@@ -36,6 +36,23 @@ void format_append(ListingState& l, std::uint8_t c) {
     l.formatted_length = position;
 }
 
+// format_append of each of the n characters from `text` (or of n times `fill`
+// when text is null), in one piece: what does not fit overwrites the last
+// position, so the last character ends there.
+void format_append_run(ListingState& l, const std::uint8_t* text, std::uint8_t fill, int n) {
+    if (n <= 0) return;
+    int length = l.formatted_length < 0 ? 0 : l.formatted_length;
+    if (length > FORMATTED_LIMIT - 1) length = FORMATTED_LIMIT - 1;
+    int room = FORMATTED_LIMIT - length;
+    int k = n < room ? n : room;
+    std::uint8_t* target = &l.formatted_line[static_cast<std::size_t>(length) + 1];
+    if (text) std::memcpy(target, text, static_cast<std::size_t>(k));
+    else std::memset(target, fill, static_cast<std::size_t>(k));
+    length += k;
+    if (n > k) l.formatted_line[FORMATTED_LIMIT] = text ? text[n - 1] : fill;
+    l.formatted_length = length;
+}
+
 // Line number, and with a wide listing the file level and the line in the
 // file; a line from a macro expansion shows "/" and blanks instead.
 void append_line_number_fields(Assembler& as, std::string& out) {
@@ -201,14 +218,14 @@ void format_tab(Assembler& as, int n) {
         format_append(l, ' ');
         return;
     }
-    while (l.formatted_length < column) format_append(l, ' ');
+    format_append_run(l, nullptr, ' ', column - l.formatted_length);
 }
 
 void format_copy_token(Assembler& as) {
     if (as.driver.pass_index != 1) return;
     const TokenState& t = as.token;
     int length = t.token_length < TEXT_BUFFER_SIZE ? t.token_length : TEXT_BUFFER_SIZE - 1;
-    for (int i = 1; i <= length; ++i) format_append(as.listing, t.token_text[i]);
+    format_append_run(as.listing, &t.token_text[1], 0, length);
 }
 
 void format_copy_operand(Assembler& as) {
@@ -219,7 +236,7 @@ void format_copy_operand(Assembler& as) {
     if (last > s.line_length) last = s.line_length;
     if (last > MAX_LINE_LENGTH) last = MAX_LINE_LENGTH;
     while (last >= first && is_blank_char(s.source_line[last])) --last;
-    for (int i = first; i <= last; ++i) format_append(as.listing, s.source_line[i]);
+    if (last >= first) format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1);
 }
 
 void format_copy_rest(Assembler& as) {
@@ -227,7 +244,7 @@ void format_copy_rest(Assembler& as) {
     const SourceState& s = as.source;
     int first = as.token.line_position < 1 ? 1 : as.token.line_position;
     int last = s.line_length <= MAX_LINE_LENGTH ? s.line_length : MAX_LINE_LENGTH;
-    for (int i = first; i <= last; ++i) format_append(as.listing, s.source_line[i]);
+    if (last >= first) format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1);
     format_append(as.listing, END_OF_LINE);
 }
 
