@@ -20,6 +20,10 @@ public:
     HostOutput& operator=(const HostOutput&) = delete;
 
     void write(std::string_view text) override;
+    void write_byte(std::uint8_t b) override {
+        if (used_ < BUFFER_SIZE && error() == 0 && descriptor_ >= 0) buffer_[used_++] = static_cast<char>(b);
+        else Output::write_byte(b);
+    }
     bool close(int& error) override;
 
 private:
