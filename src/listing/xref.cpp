@@ -126,13 +126,15 @@ void list_symbol_entry(Assembler& as, const SymbolEntry& e) {
     for (std::size_t i = 0; i < count; ++i) {
         append_number(out, e.references[i], 6);
         if ((i + 1) % REFERENCES_PER_LINE == 0 && i + 1 < count) {
+            out += '\n';
             list_write(as, out);
-            list_end_line(as);
+            list_advance(as, 1);
             out.assign(32, ' ');
         }
     }
+    out += '\n';
     list_write(as, out);
-    list_end_line(as);
+    list_advance(as, 1);
     list_end_line(as);
 }
 
