@@ -11,51 +11,26 @@
 
 #include "codegen/object_dump.h"
 #include "support/assembly_run.h"
+#include "support/fixture_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tms7::testing::read_fixture_file;
 
 void write_file(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
 
-std::vector<std::string> fixture_names() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(TMS7_FIXTURE_DIR)) {
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class Fixture : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Fixture, OutputsMatch) {
     fs::path dir = fs::path(TMS7_FIXTURE_DIR) / GetParam();
-    std::map<std::string, std::string> sources;
-    std::string command = "PROG,PROG,PROG";
-    std::string typed;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        std::string name = entry.path().filename().string();
-        if (name == "command") {
-            command = read_file(entry.path());
-            while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
-        } else if (name == "typed") {
-            typed = read_file(entry.path());
-        } else if (name.rfind("expected.", 0) != 0) {
-            sources[name] = read_file(entry.path());
-        }
-    }
-    auto run = tms7::testing::assemble(sources, command, typed);
+    tms7::testing::FixtureInputs inputs = tms7::testing::load_fixture_inputs(dir);
+    const std::map<std::string, std::string>& sources = inputs.sources;
+    auto run = tms7::testing::assemble(sources, inputs.command, inputs.typed);
     std::map<std::string, std::string> actual;
     actual["expected.console"] = run.console;
     actual["expected.exit"] = std::to_string(run.exit_code) + "\n";
@@ -82,13 +57,13 @@ TEST_P(Fixture, OutputsMatch) {
         std::string name = entry.path().filename().string();
         if (name.rfind("expected.", 0) != 0) continue;
         ASSERT_TRUE(actual.count(name)) << GetParam() << ": the run wrote no " << name.substr(9);
-        EXPECT_EQ(actual[name], read_file(entry.path())) << GetParam() << ": " << name;
+        EXPECT_EQ(actual[name], read_fixture_file(entry.path())) << GetParam() << ": " << name;
         actual.erase(name);
     }
     for (const auto& [name, content] : actual) ADD_FAILURE() << GetParam() << ": unexpected output " << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, Fixture, ::testing::ValuesIn(fixture_names()),
+INSTANTIATE_TEST_SUITE_P(Golden, Fixture, ::testing::ValuesIn(tms7::testing::fixture_names(TMS7_FIXTURE_DIR)),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              for (char& c : name) {

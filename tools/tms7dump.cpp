@@ -1,50 +1,69 @@
 // tms7dump: prints an object file one record per line and verifies it.
-#include <cerrno>
-#include <cstring>
-#include <exception>
-#include <fstream>
+#include <array>
 #include <iostream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "codegen/object_dump.h"
+#include "common/files.h"
+#include "common/long_options.h"
+#include "common/version.h"
 
 namespace {
 
-// The whole file as bytes; false with the reason when it cannot be opened
-// or read (missing, a directory, no permission, a read error).
-bool read_file(const char* name, std::string& bytes, std::string& reason) {
-    try {
-        errno = 0;
-        std::ifstream file(name, std::ios::binary);
-        if (!file) {
-            reason = errno != 0 ? std::strerror(errno) : "cannot open";
-            return false;
-        }
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad()) {
-            reason = errno != 0 ? std::strerror(errno) : "read error";
-            return false;
-        }
-        return true;
-    } catch (const std::exception&) {
-        reason = errno != 0 ? std::strerror(errno) : "read error";
-        return false;
-    }
+struct DumpCommandLine {
+    bool help = false;
+    bool version = false;
+};
+
+using DumpOption = tms7::LongOption<DumpCommandLine>;
+
+constexpr std::array<DumpOption, 2> DUMP_OPTIONS = {{
+    {"help", "", "print this help and exit", [](DumpCommandLine& c, const std::string&) { c.help = true; }},
+    {"version", "", "print the version and exit", [](DumpCommandLine& c, const std::string&) { c.version = true; }},
+}};
+
+constexpr const char* USAGE_HEAD =
+    "usage: tms7dump [--help] [--version] FILE.r12\n"
+    "\n"
+    "Prints an object file of tms7asm one record per line (offset, tag, decoded\n"
+    "fields) and checks the check word of every module. FILE - reads standard input.\n"
+    "\n";
+
+constexpr const char* USAGE_TAIL =
+    "\n"
+    "Exit code 0 for a well-formed object file, 2 for a damaged one or one that\n"
+    "cannot be read.\n";
+
+void print_usage(std::ostream& out) {
+    out << USAGE_HEAD << tms7::describe_long_options(std::span<const DumpOption>(DUMP_OPTIONS)) << USAGE_TAIL;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: tms7dump FILE.r12\n";
+    DumpCommandLine options;
+    std::vector<std::string> files;
+    std::string error;
+    if (!tms7::take_long_options(std::span<const DumpOption>(DUMP_OPTIONS), std::vector<std::string>(argv + 1, argv + argc),
+                                 options, files, error)) {
+        std::cerr << "tms7dump: " << error << "\nTry 'tms7dump --help' for the usage.\n";
+        return 2;
+    }
+    if (options.help || options.version) {
+        if (options.help) print_usage(std::cout);
+        else std::cout << "tms7dump (tms7asm toolchain) " << tms7::TOOLCHAIN_VERSION << "\n";
+        std::cout.flush();
+        return std::cout ? 0 : 2;
+    }
+    if (files.size() != 1) {
+        std::cerr << "usage: tms7dump FILE.r12 (tms7dump --help tells more)\n";
         return 2;
     }
     std::string bytes;
     std::string reason;
-    if (!read_file(argv[1], bytes, reason)) {
-        std::cerr << "tms7dump: cannot read " << argv[1] << ": " << reason << "\n";
-        std::cerr << "usage: tms7dump FILE.r12\n";
+    if (!tms7::read_whole_file(files[0], bytes, reason)) {
+        std::cerr << "tms7dump: cannot read " << files[0] << ": " << reason << "\n";
         return 2;
     }
     std::string text;

@@ -7,6 +7,7 @@
 
 #include "assembler.h"
 #include "codegen/object_writer.h"
+#include "isa/forms.h"
 #include "directives/directives.h"
 #include "directives/dispatch.h"
 #include "expr/expression.h"
@@ -22,8 +23,6 @@ constexpr int RANGE_SIGNED_OR_UNSIGNED = 1;  // -128..255 / -32768..65535
 constexpr int RANGE_DISPLACEMENT = 2;        // -128..127
 constexpr int RANGE_UNSIGNED = 3;            // 0..255 / 0..65535
 constexpr int RANGE_WIDE = 0;                // -256..255 / -65536..65535
-constexpr std::uint16_t PUSH_OPCODE = 0xB8;
-constexpr int HIGHEST_TRAP = 23;
 
 // The rest of a parenthesised index "(B)" after an @ or % operand.
 void parse_index_register(Assembler& as) {
@@ -111,8 +110,9 @@ bool format_accepts(int format, std::uint8_t op1, std::uint8_t op2, std::uint8_t
 
 std::uint8_t mode_of(const Assembler& as, int k) { return as.operands.operand_mode[k]; }
 
-void add_to_opcode(Assembler& as, std::uint16_t offset) {
-    as.location.current_opcode = static_cast<std::uint16_t>(as.location.current_opcode + offset);
+// The opcode of the statement's instruction in `form`.
+void select_form(Assembler& as, InstructionForm form) {
+    as.location.current_opcode = form_opcode(as.location.current_opcode, form);
 }
 
 void emit_opcode(Assembler& as) {
@@ -179,11 +179,11 @@ void encode_dual(Assembler& as) {
             substitute_register(as, 1);
             return;
         }
-        add_to_opcode(as, 0x50);
+        select_form(as, FORM_B_A);
     } else if (op1 == OM_EXPR) {
-        add_to_opcode(as, op2 == OM_A ? 0x00 : (op2 == OM_B ? 0x20 : 0x30));
+        select_form(as, op2 == OM_A ? FORM_R_A : (op2 == OM_B ? FORM_R_B : FORM_R_R));
     } else if (op1 == OM_IMMEDIATE) {
-        add_to_opcode(as, op2 == OM_A ? 0x10 : (op2 == OM_B ? 0x40 : 0x60));
+        select_form(as, op2 == OM_A ? FORM_I_A : (op2 == OM_B ? FORM_I_B : FORM_I_R));
     }
     emit_standard_operands(as);
 }
@@ -197,14 +197,14 @@ void encode_mov(Assembler& as) {
     std::uint8_t op1 = mode_of(as, 1);
     std::uint8_t op2 = mode_of(as, 2);
     if (op1 == OM_A && op2 == OM_EXPR) {
-        as.location.current_opcode = 0xD0;
+        select_form(as, FORM_A_R);
         emit_opcode(as);
         emit_register_field(as, 2);
     } else if (op1 == OM_A && op2 == OM_B) {
-        as.location.current_opcode = 0xC0;
+        select_form(as, FORM_A_B);
         emit_opcode(as);
     } else if (op1 == OM_B && op2 == OM_EXPR) {
-        as.location.current_opcode = 0xD1;
+        select_form(as, FORM_B_R);
         emit_opcode(as);
         emit_register_field(as, 2);
     } else {
@@ -215,24 +215,24 @@ void encode_mov(Assembler& as) {
 void encode_peripheral(Assembler& as) {
     std::uint8_t op1 = mode_of(as, 1);
     std::uint8_t op2 = mode_of(as, 2);
-    if (op1 == OM_A) add_to_opcode(as, 0x02);
-    if (op1 == OM_B) add_to_opcode(as, 0x12);
-    if (op1 == OM_IMMEDIATE) add_to_opcode(as, 0x22);
-    if (op1 == OM_EXPR && op2 == OM_B) add_to_opcode(as, 0x11);
+    if (op1 == OM_A) select_form(as, FORM_A_P);
+    if (op1 == OM_B) select_form(as, FORM_B_P);
+    if (op1 == OM_IMMEDIATE) select_form(as, FORM_I_P);
+    if (op1 == OM_EXPR) select_form(as, op2 == OM_B ? FORM_P_B : FORM_P_A);
     emit_standard_operands(as);
 }
 
 void encode_single(Assembler& as) {
     switch (mode_of(as, 1)) {
-    case OM_A: emit_opcode(as); break;
-    case OM_B: add_to_opcode(as, 0x10); emit_opcode(as); break;
+    case OM_A: select_form(as, FORM_A); emit_opcode(as); break;
+    case OM_B: select_form(as, FORM_B); emit_opcode(as); break;
     case OM_EXPR:
-        add_to_opcode(as, 0x20);
+        select_form(as, FORM_R);
         emit_opcode(as);
         emit_register_field(as, 1);
         break;
     case OM_ST:
-        as.location.current_opcode = as.location.current_opcode == PUSH_OPCODE ? 0x0E : 0x08;
+        select_form(as, FORM_ST);
         emit_opcode(as);
         break;
     default: emit_opcode(as); break;
@@ -244,22 +244,24 @@ void encode_extended(Assembler& as) {
     int index = as.operands.operand_index[1];
     switch (mode_of(as, 1)) {
     case OM_DIRECT:
+        select_form(as, FORM_DIRECT);
         emit_opcode(as);
         emit_operand_value(as, SIZE_WORD, index, RANGE_UNSIGNED);
         break;
     case OM_IMMEDIATE:
+        select_form(as, FORM_MOVD_IMMEDIATE);
         emit_opcode(as);
         emit_operand_value(as, SIZE_WORD, index, RANGE_SIGNED_OR_UNSIGNED);
         break;
     case OM_INDIRECT:
     case OM_EXPR:
-        add_to_opcode(as, 0x10);
+        select_form(as, mode_of(as, 1) == OM_INDIRECT ? FORM_INDIRECT : FORM_MOVD_REGISTER);
         emit_opcode(as);
         emit_operand_value(as, SIZE_BYTE, index, RANGE_UNSIGNED);
         break;
     case OM_INDEXED:
     case OM_IMMEDIATE_INDEXED:
-        add_to_opcode(as, 0x20);
+        select_form(as, mode_of(as, 1) == OM_INDEXED ? FORM_INDEXED : FORM_MOVD_INDEXED);
         emit_opcode(as);
         emit_operand_value(as, SIZE_WORD, index, RANGE_WIDE);
         break;
@@ -269,9 +271,9 @@ void encode_extended(Assembler& as) {
 }
 
 void encode_trap(Assembler& as) {
-    int n = absolute_value_in_range(as, as.operands.operand_index[1], 0, HIGHEST_TRAP);
-    if (n < 0 || n > HIGHEST_TRAP) n = 0;
-    as.location.current_opcode = static_cast<std::uint16_t>(0xFF - n);
+    int n = absolute_value_in_range(as, as.operands.operand_index[1], 0, HIGHEST_TRAP_NUMBER);
+    if (n < 0 || n > HIGHEST_TRAP_NUMBER) n = 0;
+    as.location.current_opcode = form_opcode(as.location.current_opcode, FORM_TRAP, n);
     emit_opcode(as);
 }
 

@@ -7,7 +7,9 @@
 #include "codegen/object_writer.h"
 #include "driver/driver.h"
 #include "keywords/keywords.h"
+#include "listing/diagnostics.h"
 #include "listing/listing.h"
+#include "source/host_files.h"
 #include "source/source_files.h"
 #include "symbols/symbols.h"
 
@@ -54,7 +56,7 @@ void close_output(OpenFile& file) {
 int main_sequence(Assembler& as) {
     DriverState& d = as.driver;
     Console& console = as.platform.console;
-    console.write("\n" + std::string(SIGN_ON_BANNER) + "\n" + std::string(SIGN_ON_NOTICE) + "\n\n");
+    write_console_text(as, "\n" + std::string(SIGN_ON_BANNER) + "\n" + std::string(SIGN_ON_NOTICE) + "\n\n");
     setup_files(as);
     initialise_tables(as);
     read_date_time(as);
@@ -74,6 +76,7 @@ int main_sequence(Assembler& as) {
         for (auto& file : pass_files) file = OpenFile{};
     }
     close_output(as.source.list_file);
+    write_dependencies(as);
     console.flush();
     return any_errors ? 2 : 0;
 }
@@ -82,18 +85,21 @@ int main_sequence(Assembler& as) {
 
 int run_assembler(Platform& platform, std::uint64_t max_expansion_lines) {
     std::unique_ptr<Assembler> as;
-    std::string message;
+    std::string reason;
     try {
         as = std::make_unique<Assembler>(platform);
         as->macros.max_expansion_lines = max_expansion_lines;
         int code = main_sequence(*as);
         return platform.console.error() != 0 ? 2 : code;
     } catch (const FatalError& e) {
-        message = std::string("Fatal error: ") + e.what() + "\n";
+        reason = e.what();
     } catch (const std::bad_alloc&) {
-        message = "Fatal error: out of memory\n";
+        reason = "out of memory";
     }
+    std::string message = "Fatal error: " + reason + "\n";
+    if (as) release_console_text(*as);
     platform.console.write(message);
+    if (platform.options.gnu_errors) platform.console.write_error("tms7asm: fatal error: " + reason + "\n");
     if (as) {
         // Close what was written so far, the listing with the reason; a
         // further failure changes nothing.

@@ -1,5 +1,6 @@
 #include "listing/diagnostics.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
@@ -7,6 +8,8 @@
 #include "assembler.h"
 #include "listing/listing.h"
 #include "scanner/scanner.h"
+#include "source/source_files.h"
+#include "symbols/symbols.h"
 
 namespace tms7 {
 
@@ -58,14 +61,9 @@ std::string error_file_name(Assembler& as) {
     return name;
 }
 
-std::string format_diagnostic(Assembler& as, std::uint8_t code) {
-    const PassState& ps = as.pass();
-    std::string text = "Error in " + std::to_string(ps.line_number);
-    if (as.source.include_seen) {
-        text += "/" + std::to_string(ps.file_line_number) + " in \"" + error_file_name(as) + "\" ";
-    }
-    text += ": ";
-    text += error_message(code);
+// The message of the code with the extra text some messages carry.
+std::string diagnostic_message(const Assembler& as, std::uint8_t code) {
+    std::string text(error_message(code));
     if (code == ERR_UNDEFINED_LABEL) {
         int length = as.token.token_length < TEXT_BUFFER_SIZE ? as.token.token_length : TEXT_BUFFER_SIZE - 1;
         for (int i = 1; i <= length; ++i) text += static_cast<char>(as.token.token_text[i]);
@@ -74,7 +72,16 @@ std::string format_diagnostic(Assembler& as, std::uint8_t code) {
     } else if (code == ERR_FILE_NESTING) {
         text += std::to_string(MAX_FILE_LEVEL);
     }
-    text += '\n';
+    return text;
+}
+
+std::string format_diagnostic(Assembler& as, const std::string& message) {
+    const PassState& ps = as.pass();
+    std::string text = "Error in " + std::to_string(ps.line_number);
+    if (as.source.include_seen) {
+        text += "/" + std::to_string(ps.file_line_number) + " in \"" + error_file_name(as) + "\" ";
+    }
+    text += ": " + message + '\n';
     const SourceState& src = as.source;
     for (int i = 1; i <= src.line_length && src.source_line[i] != END_OF_LINE; ++i) {
         text += static_cast<char>(src.source_line[i]);
@@ -84,6 +91,47 @@ std::string format_diagnostic(Assembler& as, std::uint8_t code) {
     if (column >= 2) text.append(static_cast<std::size_t>(column - 1), ' ');
     text += "^\n";
     return text;
+}
+
+// The 1-based column, in the line as stored (a tab counting one), of the
+// character at `column` of the line with its tabs expanded.
+int stored_column(const std::string& stored, int column) {
+    int expanded = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        int width = stored[i] == '\t' ? 8 - expanded % 8 : 1;
+        if (column <= expanded + width) return static_cast<int>(i) + 1;
+        expanded += width;
+    }
+    return static_cast<int>(stored.size()) + 1 + (column > expanded + 1 ? column - expanded - 1 : 0);
+}
+
+constexpr std::size_t MACRO_NOTES_LIMIT = 20;
+
+// The diagnostic as FILE:LINE:COL: error: MESSAGE on the error stream, at the
+// place of the outermost macro call for a line of an expansion, with a note
+// naming each macro being expanded, innermost first.
+void write_gnu_diagnostic(Assembler& as, const std::string& message) {
+    const PassState& ps = as.pass();
+    const std::vector<MacroFrame>& frames = as.macros.frames;
+    bool in_macro = as.driver.expanding_macro && frames.size() > 1;
+    int level = in_macro ? frames[1].call_file_level : ps.file_level;
+    int line = in_macro ? frames[1].call_file_line : ps.file_line_number;
+    int column = in_macro ? frames[1].call_column : as.token.line_position - as.token.token_length;
+    if (column < 1) column = 1;
+    const OpenFile& file = as.source.source_files[as.driver.pass_index][level];
+    std::string place = (file.host_path.empty() ? display_name(file.name) : file.host_path) + ":" +
+                        std::to_string(line) + ":" + std::to_string(stored_column(as.source.stored_line, column)) +
+                        ": ";
+    std::string text = place + "error: " + message + "\n";
+    if (in_macro) {
+        // frames[0] is the base frame; the innermost call is the last.
+        std::size_t notes = std::min(frames.size() - 1, MACRO_NOTES_LIMIT);
+        for (std::size_t n = 0; n < notes; ++n) {
+            const MacroFrame& frame = frames[frames.size() - 1 - n];
+            text += place + "note: in expansion of macro '" + symbol_name(as, symbol_at(as, frame.macro_symbol)) + "'\n";
+        }
+    }
+    as.platform.console.write_error(text);
 }
 
 }  // namespace
@@ -97,15 +145,33 @@ void report_error(Assembler& as, int pass, std::uint8_t code) {
     if (pass != d.pass_index || d.line_error_reported || !d.assembling) return;
     if (d.module_error_count < std::numeric_limits<std::int32_t>::max()) d.module_error_count += 1;
     d.line_error_reported = true;
+    release_console_text(as);
     list_advance(as, 3);
-    std::string text = format_diagnostic(as, code);
+    std::string message = diagnostic_message(as, code);
+    std::string text = format_diagnostic(as, message);
     list_write(as, text);
     if (!as.listing.list_to_console) as.platform.console.write(text);
+    if (as.platform.options.gnu_errors) write_gnu_diagnostic(as, message);
 }
 
 void report_error_forced(Assembler& as, std::uint8_t code) {
     as.driver.assembling = true;
     report_error(as, as.driver.pass_index, code);
+}
+
+void write_console_text(Assembler& as, std::string_view text) {
+    ListingState& l = as.listing;
+    if (as.platform.options.quiet && !l.console_text_released) l.held_console_text += text;
+    else as.platform.console.write(text);
+}
+
+void release_console_text(Assembler& as) {
+    ListingState& l = as.listing;
+    if (l.console_text_released) return;
+    l.console_text_released = true;
+    as.platform.console.write(l.held_console_text);
+    l.held_console_text.clear();
+    l.held_console_text.shrink_to_fit();
 }
 
 }  // namespace tms7

@@ -30,4 +30,11 @@ void report_error(Assembler& as, int pass, std::uint8_t code);
 // Switches assembly on, then reports in the current pass.
 void report_error_forced(Assembler& as, std::uint8_t code);
 
+// Console text that --quiet holds back (the banner, the summaries): written
+// at once without --quiet, else kept until release_console_text.
+void write_console_text(Assembler& as, std::string_view text);
+// Writes what was held back; from then on nothing is held. Called before the
+// first diagnostic and before a fatal message.
+void release_console_text(Assembler& as);
+
 }  // namespace tms7

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "assembler.h"
+#include "listing/diagnostics.h"
 #include "listing/listing.h"
 #include "listing/listing_text.h"
 #include "scanner/scanner.h"
@@ -152,7 +153,7 @@ void list_summary(Assembler& as, bool final) {
     list_write(as, "\n" + block);
     list_end_line(as);
     if (as.listing.listing_enabled) list_end_line(as);
-    if (!as.listing.list_to_console) as.platform.console.write("\n" + block + "\n");
+    if (!as.listing.list_to_console) write_console_text(as, "\n" + block + "\n");
 }
 
 }  // namespace tms7

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "common/files.h"
+#include "platform/buffer_input.h"
 #include "platform/file_input.h"
 #include "platform/host_output.h"
 #include "platform/host_paths.h"
@@ -98,6 +100,11 @@ bool HostConsole::read_line(std::string& line) {
     return read_host_line(stdin, line);
 }
 
+void HostConsole::write_error(std::string_view text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 std::unique_ptr<TextInput> HostFileSystem::open_input(const std::string& name, int& error) {
     std::string path = host_path(name);
     std::string found;
@@ -139,6 +146,22 @@ std::unique_ptr<Output> HostFileSystem::create_output(const std::string& name, i
     if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) files_in_use_.insert({info.st_dev, info.st_ino});
     error = 0;
     return std::make_unique<HostOutput>(descriptor);
+}
+
+std::string HostFileSystem::host_path_of(const std::string& name) {
+    std::string path = host_path(name);
+    std::string found;
+    return resolve_path(path, false, found) ? found : path;
+}
+
+bool HostFileSystem::write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) {
+    struct stat existing {};
+    if (::stat(name.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        files_in_use_.count({existing.st_dev, existing.st_ino}) != 0) {
+        reason = "a file this run reads or writes";
+        return false;
+    }
+    return write_file_atomically(name, bytes, reason);
 }
 
 DateTime HostClock::now() {

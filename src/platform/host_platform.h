@@ -19,6 +19,7 @@ public:
     void flush() override;
     // Flushes standard output first, so that a prompt is seen before the wait.
     bool read_line(std::string& line) override;
+    void write_error(std::string_view text) override;
     int error() const override { return error_; }
 
 private:
@@ -39,6 +40,10 @@ public:
     // An existing regular file that this run reads or writes already is
     // refused with EBUSY, so that a listing never overwrites its own source.
     std::unique_ptr<Output> create_output(const std::string& name, int& error) override;
+    // The existing path the name designates (resolve_path).
+    std::string host_path_of(const std::string& name) override;
+    // Through a temporary file renamed into place; refuses a file in use like create_output.
+    bool write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) override;
 
 private:
     std::set<std::pair<std::uint64_t, std::uint64_t>> files_in_use_;  // device, inode

@@ -92,4 +92,14 @@ std::unique_ptr<Output> MemoryPlatform::create_output(const std::string& name, i
     return std::make_unique<MemoryOutput>(target, write_limit);
 }
 
+bool MemoryPlatform::write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) {
+    auto failure = create_errors.find(name);
+    if (failure != create_errors.end() || files_in_use_.count(name) != 0) {
+        reason = failure != create_errors.end() ? "cannot be created" : "a file this run reads or writes";
+        return false;
+    }
+    files[name] = std::string(bytes);
+    return true;
+}
+
 }  // namespace tms7

@@ -19,6 +19,7 @@ public:
     std::map<std::string, std::string> files;
     std::string console_input;   // lines typed at the prompts, LF separated
     std::string console_output;
+    std::string error_output;    // the error stream
     DateTime fixed_time{56, 34, 12, 31, 12, 2026};
     // Names whose creation fails (simulates a read-only place).
     std::map<std::string, int> create_errors;
@@ -33,8 +34,10 @@ public:
     void flush() override {}
     int error() const override { return console_failed_ ? ENOSPC : 0; }
     bool read_line(std::string& line) override;
+    void write_error(std::string_view text) override { error_output.append(text); }
     std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
     std::unique_ptr<Output> create_output(const std::string& name, int& error) override;
+    bool write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) override;
     DateTime now() override { return fixed_time; }
 
 private:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tms7 {
 
@@ -60,6 +61,8 @@ public:
     virtual int error() const { return 0; }
     // Reads one typed line without its line end; false at the end of input.
     virtual bool read_line(std::string& line) = 0;
+    // Text for the error stream (standard error), apart from the console text.
+    virtual void write_error(std::string_view text) = 0;
 };
 
 class FileSystem {
@@ -68,6 +71,12 @@ public:
     // Each returns nullptr and sets `error` to a nonzero errno value on failure.
     virtual std::unique_ptr<TextInput> open_input(const std::string& name, int& error) = 0;
     virtual std::unique_ptr<Output> create_output(const std::string& name, int& error) = 0;
+    // The path under which `name`, just opened or created, is found on this
+    // file system (the name itself where names need no resolving).
+    virtual std::string host_path_of(const std::string& name) { return name; }
+    // Writes a small file whole; it appears under `name` only once complete.
+    // False with the reason when it cannot be written.
+    virtual bool write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) = 0;
 };
 
 struct DateTime {
@@ -80,12 +89,22 @@ public:
     virtual DateTime now() = 0;
 };
 
+// Settings of one run that come from the `--` options and the environment.
+// None of them changes a byte of the object file or the listing.
+struct RunOptions {
+    bool gnu_errors = false;                // each diagnostic also as FILE:LINE:COL on the error stream
+    bool quiet = false;                     // banner and summaries on the console only after an error
+    std::vector<std::string> include_dirs;  // where include files not found by their own name are sought
+    std::string deps_file;                  // a make rule of the files read, written after the run
+};
+
 // What one run of the assembler is given by its environment.
 struct Platform {
     Console& console;
     FileSystem& files;
     Clock& clock;
-    std::string command_tail;  // the program's arguments joined by single blanks
+    std::string command_tail;  // the arguments that are no `--` options, joined by single blanks
+    RunOptions options{};
 };
 
 }  // namespace tms7

@@ -193,6 +193,9 @@ void start_macro_call(Assembler& as) {
         frame.macro_symbol = slot;
         frame.return_position = m.macro_read_position;
         frame.return_expanding = d.expanding_macro;
+        frame.call_column = token_start(as);
+        frame.call_file_level = as.pass().file_level;
+        frame.call_file_line = as.pass().file_line_number;
         m.frames.push_back(frame);
         record_reference(as, slot);
         m.macro_read_position = decode_position(symbol_at(as, slot).value);

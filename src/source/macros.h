@@ -39,6 +39,11 @@ struct MacroFrame {
     int macro_symbol = 0;
     MacroPosition return_position;
     bool return_expanding = false;
+    // The place of the call: its macro name's column, and the file level and
+    // line within the file of the calling line (for --gnu-errors).
+    int call_column = 1;
+    int call_file_level = 0;
+    int call_file_line = 0;
     int argument_count = 0;
     std::array<MacroArgument, 11> arguments{};  // [0] is entry -1, [i + 1] argument i
 };

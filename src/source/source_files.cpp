@@ -9,6 +9,7 @@
 #include "listing/listing.h"
 #include "platform/buffer_input.h"
 #include "scanner/scanner.h"
+#include "source/host_files.h"
 #include "source/macros.h"
 
 namespace tms7 {
@@ -158,6 +159,7 @@ int open_file_with_default(Assembler& as, OpenFile& file, const std::string& nam
         file = OpenFile{};
         return error;
     }
+    if (!is_console && !is_null) note_opened_file(as, file, mode);
     return 0;
 }
 
@@ -183,6 +185,7 @@ void read_source_line(Assembler& as, OpenFile& file) {
                          std::to_string(as.pass().file_line_number) + ")");
     }
     SourceState& s = as.source;
+    if (as.platform.options.gnu_errors) s.stored_line = line;
     int column = 0;
     auto store = [&](std::uint8_t c) {
         if (column < 255) s.source_line[++column] = c;
@@ -226,11 +229,7 @@ bool open_include(Assembler& as) {
     }
     int error = 1;
     OpenFile& file = s.source_files[as.driver.pass_index][ps.file_level];
-    if (!name.empty()) {
-        bool is_console = false;
-        error = open_file_with_default(as, file, name, "zsx", FileMode::input, false, is_console);
-        if (error != 0) error = open_file_with_default(as, file, name, "s12", FileMode::input, true, is_console);
-    }
+    if (!name.empty()) error = open_include_file(as, file, name);
     if (error != 0) {
         ps.file_level = static_cast<std::int16_t>(ps.file_level - 1);
         report_error(as, as.driver.pass_index, ERR_NO_SUCH_FILE);

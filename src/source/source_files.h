@@ -5,6 +5,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct OpenFile {
     std::unique_ptr<TextInput> input;    // source files
     std::unique_ptr<Output> output;      // list and object files
     std::string name;                    // as opened, upper case
+    std::string host_path;               // where the host found it (with --gnu-errors or --deps)
     bool is_console = false;
     bool is_open() const { return input || output; }
 };
@@ -44,6 +46,9 @@ struct SourceState {
     OpenFile object_file;
     ConsoleCapture console_capture;
     std::string physical_line;  // the line as read, kept to save allocations
+    std::string stored_line;  // the current file line as read, tabs unexpanded (--gnu-errors)
+    std::vector<std::string> files_read;  // host paths of source and include files, in first-opening order (--deps)
+    std::set<std::string> files_read_set;
 };
 
 enum class FileMode { input, output };

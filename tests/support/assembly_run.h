@@ -12,6 +12,7 @@ namespace tms7::testing {
 struct AssemblyRun {
     int exit_code = 0;
     std::string console;
+    std::string errors;  // the error stream
     std::map<std::string, std::string> files;
 
     const std::string& file(const std::string& name) const {
@@ -22,15 +23,18 @@ struct AssemblyRun {
 };
 
 // `sources` maps file names to their contents; `tail` is the command line.
+// `options` are those of the `--` arguments.
 inline AssemblyRun assemble(const std::map<std::string, std::string>& sources, const std::string& tail,
-                            const std::string& typed = "") {
+                            const std::string& typed = "", const RunOptions& options = {}) {
     MemoryPlatform mem;
     mem.files = sources;
     mem.console_input = typed;
     Platform platform = mem.platform(tail);
+    platform.options = options;
     AssemblyRun run;
     run.exit_code = run_assembler(platform);
     run.console = mem.console_output;
+    run.errors = mem.error_output;
     run.files = mem.files;
     return run;
 }

@@ -1,0 +1,116 @@
+// tms7link as a user runs it: files in, image and map out, exit codes,
+// nothing written after an error.
+#include <filesystem>
+
+#include "common/version.h"
+#include "link_support.h"
+
+namespace tms7 {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_tool;
+
+const char* const absolute_program =
+    "        NAME    ABS\n"
+    "        ORG     0F000H\n"
+    "START   MOV     %5,A\n"
+    "        JMP     START\n"
+    "        ORG     0FFFEH\n"
+    "        DATA    START\n"
+    "        END     START\n";
+
+TEST(LinkTool, AbsoluteModuleInEveryFormat) {
+    fs::path dir = testing::test_directory();
+    testing::write_file(dir / "abs.r12", testing::assemble_object(absolute_program));
+    testing::ToolRun run = run_tool(TMS7_LINK_PATH, dir, "abs.r12");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(testing::read_file(dir / "abs.hex"),
+              ":04F000002205E0FC09\n:02FFFE00F00011\n:040000050000F00007\n:00000001FF\n");
+    run = run_tool(TMS7_LINK_PATH, dir, "-o abs2.hex abs");  // the extension .r12 may be left out
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(testing::read_file(dir / "abs2.hex"), testing::read_file(dir / "abs.hex"));
+    run = run_tool(TMS7_LINK_PATH, dir, "-o abs.s19 abs.r12");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(testing::read_file(dir / "abs.s19"),
+              "S006000041425323\nS107F0002205E0FC05\nS105FFFEF0000D\nS5030002FA\nS903F0000C\n");
+    run = run_tool(TMS7_LINK_PATH, dir, "--output=abs.bin --range=0F000H-0xFFFF --fill=0 abs.r12");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::string binary = testing::read_file(dir / "abs.bin");
+    ASSERT_EQ(binary.size(), 0x1000u);
+    EXPECT_EQ(binary.substr(0, 4), std::string("\x22\x05\xE0\xFC", 4));
+    EXPECT_EQ(binary.substr(0xFFE), std::string("\xF0\x00", 2));
+    EXPECT_EQ(binary[0x10], '\0');
+    run = run_tool(TMS7_LINK_PATH, dir, "--format=bin -o out.img abs.r12");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(testing::read_file(dir / "out.img").size(), 0x1000u);  // lowest to highest used address
+}
+
+TEST(LinkTool, AnErrorLeavesNoImageAndExitsWith2) {
+    fs::path dir = testing::test_directory();
+    testing::write_file(dir / "bad.r12", std::string("\x36\x01", 2));
+    testing::ToolRun run = run_tool(TMS7_LINK_PATH, dir, "-o bad.hex --map=bad.map bad.r12");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err.rfind("tms7link: error: bad.r12: byte 0x0000: record ABS-BYTE", 0), 0u) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "bad.hex"));
+    EXPECT_FALSE(fs::exists(dir / "bad.map"));
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) files += entry.path().filename() != "tool.out" &&
+                                                                    entry.path().filename() != "tool.err";
+    EXPECT_EQ(files, 1u);  // no temporary file left either
+}
+
+struct CommandCase {
+    const char* arguments;
+    int exit_code;
+    const char* err;  // the start of standard error
+};
+
+TEST(LinkTool, CommandLineMistakes) {
+    fs::path dir = testing::test_directory();
+    testing::write_file(dir / "abs.r12", testing::assemble_object(absolute_program));
+    testing::write_file(dir / "opts", "# options\n-o from_file.hex   # the image\nabs.r12\n");
+    testing::write_file(dir / "loop", "-f loop\n");
+    const CommandCase cases[] = {
+        {"", 2, "tms7link: error: no object file given"},
+        {"--frobnicate abs.r12", 2, "tms7link: error: unknown option --frobnicate"},
+        {"--format=elf abs.r12", 2, "tms7link: error: unknown image format 'elf'"},
+        {"--fill=256 abs.r12", 2, "tms7link: error: bad --fill=256"},
+        {"--range=0xFFFF-0xF000 abs.r12", 2, "tms7link: error: bad --range=0xFFFF-0xF000"},
+        {"--place=CODE abs.r12", 2, "tms7link: error: bad --place=CODE"},
+        {"--place==0xF000 abs.r12", 2, "tms7link: error: bad --place==0xF000"},
+        {"abs.r12 -o", 2, "tms7link: error: option -o needs a value"},
+        {"missing.r12", 2, "tms7link: error: cannot read missing.r12: No such file or directory"},
+        {"-f nofile", 2, "tms7link: error: cannot read option file nofile"},
+        {"-f loop", 2, "tms7link: error: -f loop: option files nested too deeply"},
+        {"-o abs.r12 abs.r12", 2, "tms7link: error: the image abs.r12 would overwrite the input abs.r12"},
+        {"--map=abs.r12 abs.r12", 2, "tms7link: error: the map abs.r12 would overwrite the input abs.r12"},
+        {"-o x.hex --map=x.hex abs.r12", 2, "tms7link: error: the image and the map are the same file x.hex"},
+        {"-o - --map=- abs.r12", 2, "tms7link: error: the image and the map are the same file -"},
+        {"--map=kept.map -o nodir/x.hex abs.r12", 2, "tms7link: error: cannot write the image nodir/x.hex: "},
+        {"--map=nodir/x.map abs.r12", 2, "tms7link: error: cannot write the map nodir/x.map: "},
+        {"-f opts", 0, ""},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        testing::ToolRun run = run_tool(TMS7_LINK_PATH, dir, c.arguments);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    }
+    EXPECT_TRUE(fs::exists(dir / "from_file.hex"));
+    EXPECT_FALSE(fs::exists(dir / "kept.map"));  // the map goes when the image cannot be written
+    EXPECT_EQ(testing::read_file(dir / "abs.r12").substr(0, 1), "\x01");  // the input survived
+}
+
+TEST(LinkTool, HelpAndVersion) {
+    fs::path dir = testing::test_directory();
+    testing::ToolRun run = run_tool(TMS7_LINK_PATH, dir, "--help");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out.rfind("usage: tms7link [OPTIONS] OBJECT.r12...\n", 0), 0u) << run.out;
+    run = run_tool(TMS7_LINK_PATH, dir, "--version");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "tms7link (tms7asm toolchain) " + std::string(TOOLCHAIN_VERSION) + "\n");
+}
+
+}  // namespace
+}  // namespace tms7

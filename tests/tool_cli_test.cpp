@@ -1,0 +1,173 @@
+// The executables as a user runs them: --help and --version of each tool, and
+// tms7asm's options on the host file system (include folders from TMS7INC,
+// the make rule, editor-style errors with host paths).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs `command` through the shell in `dir`, capturing both streams.
+ToolRun run_in(const fs::path& dir, const std::string& command) {
+    fs::path out = dir / ".stdout";
+    fs::path err = dir / ".stderr";
+    std::string line = "cd '" + dir.string() + "' && " + command + " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+    int status = std::system(line.c_str());
+    ToolRun run;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = read_text(out);
+    run.err = read_text(err);
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+}
+
+fs::path fresh_dir(const std::string& name) {
+    fs::path dir = fs::path(::testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(ToolCommandLine, HelpAndVersionOfEveryTool) {
+    fs::path dir = fresh_dir("tms7_cli_help");
+    std::vector<std::pair<std::string, std::string>> tools = {{"tms7asm", TMS7_ASM_PATH},
+                                                             {"tms7dump", TMS7_DUMP_PATH}};
+#ifdef TMS7_LINK_PATH
+    tools.emplace_back("tms7link", TMS7_LINK_PATH);
+#endif
+#ifdef TMS7_DIS_PATH
+    tools.emplace_back("tms7dis", TMS7_DIS_PATH);
+#endif
+#ifdef TMS7_SIM_PATH
+    tools.emplace_back("tms7sim", TMS7_SIM_PATH);
+#endif
+    for (const auto& [name, path] : tools) {
+        ToolRun help = run_in(dir, "'" + path + "' --help");
+        EXPECT_EQ(help.exit_code, 0) << name;
+        EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << name << ": " << help.out;
+        EXPECT_NE(help.out.find("--version"), std::string::npos) << name;
+        EXPECT_EQ(help.err, "") << name;
+
+        ToolRun version = run_in(dir, "'" + path + "' --version");
+        EXPECT_EQ(version.exit_code, 0) << name;
+        EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << name << ": " << version.out;
+
+        ToolRun wrong = run_in(dir, "'" + path + "' --no-such-option");
+        EXPECT_EQ(wrong.exit_code, 2) << name;
+        EXPECT_EQ(wrong.out, "") << name;
+        EXPECT_NE(wrong.err.find("unknown option --no-such-option"), std::string::npos) << name;
+    }
+    EXPECT_EQ(run_in(dir, std::string("'") + TMS7_ASM_PATH + "' --version").out,
+              "Vantrexonics 7000 Assembler V1.80/MD2\n");
+    EXPECT_TRUE(fs::is_empty(dir));  // no file named --help or --version was made or asked for
+}
+
+TEST(ToolCommandLine, IncludeFoldersDepsAndGnuErrorsOnTheHost) {
+    fs::path dir = fresh_dir("tms7_cli_host");
+    write_text(dir / "src" / "main.zsx",
+               "        NAME    MAIN\n$DEFS\n$MACROS\n        #TWICE  NOWHERE\n\tDATA\tCOUNT\n        END\n");
+    write_text(dir / "inc" / "defs.zsx", "COUNT   EQU     2\n\tDATA\tUNKNOWN\n");
+    write_text(dir / "lib" / "macros.zsx", "        MACRO   #TWICE\n        DATA    \\0,\\0\n        ENDMAC\n");
+    std::string asm_path = TMS7_ASM_PATH;
+    fs::create_directories(dir / "obj");
+    ToolRun run = run_in(dir, "SOURCE_DATE_EPOCH=0 TMS7INC=lib '" + asm_path +
+                                  "' --include-dir=inc --gnu-errors --deps=obj/main.d src/main,obj/main,obj/main");
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    EXPECT_EQ(run.err,
+              "inc/defs.zsx:2:7: error: Undefined label: UNKNOWN\n"
+              "src/main.zsx:4:9: error: Undefined label: NOWHERE\n"
+              "src/main.zsx:4:9: note: in expansion of macro '#TWICE'\n");
+    EXPECT_EQ(read_text(dir / "obj" / "main.d"),
+              "obj/main.r12 obj/main.lst: src/main.zsx \\\n inc/defs.zsx \\\n lib/macros.zsx\n"
+              "\ninc/defs.zsx:\n\nlib/macros.zsx:\n");
+    // The object and listing are those of a run without any option, with the
+    // include files beside the source.
+    fs::copy_file(dir / "inc" / "defs.zsx", dir / "defs.zsx");
+    fs::copy_file(dir / "lib" / "macros.zsx", dir / "macros.zsx");
+    std::string object = read_text(dir / "obj" / "main.r12");
+    std::string listing = read_text(dir / "obj" / "main.lst");
+    ToolRun plain = run_in(dir, "SOURCE_DATE_EPOCH=0 '" + asm_path + "' src/main,obj/main,obj/main");
+    EXPECT_EQ(plain.exit_code, 2);
+    EXPECT_EQ(read_text(dir / "obj" / "main.r12"), object);
+    EXPECT_EQ(read_text(dir / "obj" / "main.lst"), listing);
+    EXPECT_EQ(plain.err, "");
+}
+
+TEST(ToolCommandLine, TheExampleFirmwareAssemblesWithoutErrors) {
+    fs::path out = fresh_dir("tms7_cli_firmware");
+    fs::path example = fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware";
+    for (const char* source : {"main", "lib"}) {
+        ToolRun run = run_in(example, std::string("'") + TMS7_ASM_PATH + "' --quiet --include-dir=include src/" +
+                                          source + ",NUL,'" + (out / source).string() + "'");
+        EXPECT_EQ(run.exit_code, 0) << source << ": " << run.out;
+        EXPECT_EQ(run.out, "") << source;
+        EXPECT_TRUE(fs::exists(out / (std::string(source) + ".r12"))) << source;
+    }
+}
+
+// The example's Makefile in a copy of the example: a second make does
+// nothing, a touched include rebuilds its users, a removed include line and
+// file leave make working.
+TEST(ToolCommandLine, TheExampleMakefileRebuildsOnlyWhatChanged) {
+    if (std::system("command -v make >/dev/null 2>&1") != 0) GTEST_SKIP() << "make is not installed";
+    fs::path dir = fresh_dir("tms7_cli_make");
+    fs::copy(fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware", dir, fs::copy_options::recursive);
+    fs::remove_all(dir / "build");
+    std::string make = std::string("make --no-print-directory ASM='") + TMS7_ASM_PATH + "' LINK='" + TMS7_LINK_PATH + "'";
+    ToolRun first = run_in(dir, make);
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_TRUE(fs::exists(dir / "build" / "firmware.hex"));
+    EXPECT_TRUE(fs::exists(dir / "build" / "firmware.map"));
+    EXPECT_NE(read_text(dir / "build" / "main.d").find("include/macros.zsx"), std::string::npos);
+
+    ToolRun second = run_in(dir, make);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(second.out, "make: Nothing to be done for 'firmware'.\n");
+
+    // An include file newer than the objects: both sources include defs.zsx.
+    auto later = fs::last_write_time(dir / "build" / "firmware.hex") + std::chrono::seconds(5);
+    fs::last_write_time(dir / "include" / "defs.zsx", later);
+    ToolRun touched = run_in(dir, make);
+    EXPECT_EQ(touched.exit_code, 0) << touched.err;
+    EXPECT_NE(touched.out.find("src/main.zsx"), std::string::npos) << touched.out;
+    EXPECT_NE(touched.out.find("src/lib.zsx"), std::string::npos) << touched.out;
+
+    // An include file that is gone, with its include line: make still runs.
+    std::string main = read_text(dir / "src" / "main.zsx");
+    std::string line = "$macros\n";
+    write_text(dir / "src" / "main.zsx", main.replace(main.find(line), line.size(), "* no macros\n"));
+    std::string lib = read_text(dir / "src" / "lib.zsx");
+    write_text(dir / "src" / "lib.zsx", lib.replace(lib.find(line), line.size(), "* no macros\n"));
+    fs::remove(dir / "include" / "macros.zsx");
+    ToolRun removed = run_in(dir, make);
+    EXPECT_EQ(removed.err.find("No rule to make target"), std::string::npos) << removed.err;
+    EXPECT_NE(removed.err.find("src/main.zsx:"), std::string::npos) << removed.err;  // the macros are missing now
+}
+
+}  // namespace

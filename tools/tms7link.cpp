@@ -1,0 +1,105 @@
+// tms7link: links object files into a ROM image and a map.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "link/link.h"
+#include "link/link_options.h"
+
+namespace {
+
+void message(const char* kind, const std::string& text) { std::cerr << "tms7link: " << kind << ": " << text << "\n"; }
+
+// A name without an extension that names no file means NAME.r12, as the
+// assembler's own default extension.
+bool read_object(std::string& path, std::string& bytes, std::string& reason) {
+    if (tms7::read_whole_file(path, bytes, reason)) return true;
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    std::error_code error;
+    if (path == "-" || name.find('.') != std::string::npos || std::filesystem::exists(path, error)) return false;
+    std::string other_reason;
+    if (!tms7::read_whole_file(path + ".r12", bytes, other_reason)) return false;
+    path += ".r12";
+    return true;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// An output that would replace an input or the other output is refused.
+bool outputs_are_safe(const tms7::LinkOptions& options, const std::string& output) {
+    std::vector<std::pair<std::string, const char*>> outputs{{output, "image"}};
+    if (!options.map.empty() && options.map != "-") outputs.push_back({options.map, "map"});
+    for (const auto& [path, what] : outputs) {
+        for (const std::string& object : options.objects) {
+            if (object != "-" && same_file(path, object)) {
+                message("error", "the " + std::string(what) + " " + path + " would overwrite the input " + object);
+                return false;
+            }
+        }
+    }
+    if ((output == "-" && options.map == "-") || (outputs.size() == 2 && same_file(outputs[0].first, outputs[1].first))) {
+        message("error", "the image and the map are the same file " + output);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    tms7::LinkOptions options;
+    std::string error;
+    auto read_option_file = [](const std::string& path, std::string& text, std::string& reason) {
+        return tms7::read_whole_file(path, text, reason);
+    };
+    if (!tms7::parse_link_arguments(arguments, read_option_file, options, error)) {
+        message("error", error);
+        return 2;
+    }
+    if (options.help) {
+        std::cout << tms7::link_usage();
+        return std::cout.flush() ? 0 : 2;
+    }
+    if (options.version) {
+        std::cout << tms7::link_version_line() << "\n";
+        return std::cout.flush() ? 0 : 2;
+    }
+    std::vector<tms7::LinkInput> inputs;
+    bool unreadable = false;
+    for (std::string& path : options.objects) {
+        tms7::LinkInput input{path, {}};
+        std::string reason;
+        if (!read_object(path, input.bytes, reason)) {
+            message("error", "cannot read " + path + ": " + reason);
+            unreadable = true;
+        }
+        input.path = path;
+        inputs.push_back(std::move(input));
+    }
+    const std::string output = tms7::default_output_name(options);
+    if (unreadable || !outputs_are_safe(options, output)) return 2;
+
+    tms7::LinkResult result = tms7::run_link(std::move(inputs), options);
+    for (const tms7::LinkMessage& m : result.diagnostics.messages) message(m.error ? "error" : "warning", m.text);
+    if (result.diagnostics.has_errors()) return 2;
+
+    std::string reason;
+    if (!options.map.empty() && !tms7::write_file_atomically(options.map, result.map, reason)) {
+        message("error", "cannot write the map " + options.map + ": " + reason);
+        return 2;
+    }
+    if (!tms7::write_file_atomically(output, result.image, reason)) {
+        message("error", "cannot write the image " + output + ": " + reason);
+        if (!options.map.empty() && options.map != "-") std::remove(options.map.c_str());
+        return 2;
+    }
+    return 0;
+}
