@@ -1,58 +1,94 @@
 #!/usr/bin/env bash
-# Assembles a generated source of about a million lines (many modules of
-# instructions, labels, data and macro calls) and prints the time, the speed
-# and the peak memory. Usage: bench/bench.sh [LINES] (after building into build/).
+# Assembles generated sources (many modules of instructions, labels, data and
+# macro calls) of 100,000, 1,000,000 and 10,000,000 lines and prints, per size
+# and kind of run, the time, the speed, the peak memory, the ratio to `cat` of
+# the same file, and the growth of the time from the previous size relative to
+# the growth of the source (1.00 = linear).
+# Usage: bench/bench.sh [LINES...] (after building into build/; TMS7ASM=path
+# picks another binary, KEEP=1 keeps the work folder).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-asm="${TMS7ASM:-$here/../build/tms7asm}"
-lines="${1:-1000000}"
+asm="$(cd "$(dirname "${TMS7ASM:-$here/../build/tms7asm}")" && pwd)/$(basename "${TMS7ASM:-tms7asm}")"
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(100000 1000000 10000000)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 [ -n "${KEEP:-}" ] && trap - EXIT && echo "work folder: $work"
+export SOURCE_DATE_EPOCH=0
+command -v /usr/bin/time >/dev/null 2>&1 || { echo "bench: needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
 
-awk -v total="$lines" 'BEGIN {
-    n = 0; m = 0
-    while (n < total) {
-        m++
-        printf "        NAME    MOD%d\n", m
-        if (m == 1) {
-            print "        MACRO   #PAIR"
-            print "        MOV     %\\0,R\\1"
-            print "        ADD     R\\1,A"
-            print "        ENDMAC"
-            n += 4
+generate() {
+    awk -v total="$1" 'BEGIN {
+        n = 0; m = 0
+        while (n < total) {
+            m++
+            printf "        NAME    MOD%d\n", m
+            if (m == 1) {
+                print "        MACRO   #PAIR"
+                print "        MOV     %\\0,R\\1"
+                print "        ADD     R\\1,A"
+                print "        ENDMAC"
+                n += 4
+            }
+            print  "        RSEG    CODE"
+            for (i = 0; i < 200; i++) {
+                printf "L%d      LDA     @T%d(B)\n", i, i
+                printf "        DJNZ    R5,L%d\n", i
+                print  "        #PAIR   12,3"
+                printf "        CMP     %%%d,R%d\n", i % 256, i % 100
+                printf "        JNE     L%d\n", i
+            }
+            print "        RSEG    DATA"
+            for (i = 0; i < 200; i++) printf "T%d      DATA    L%d,%d,0FFFFH\n", i, i, i
+            print "        ENDMOD"
+            n += 1205
         }
-        print  "        RSEG    CODE"
-        for (i = 0; i < 200; i++) {
-            printf "L%d      LDA     @T%d(B)\n", i, i
-            printf "        DJNZ    R5,L%d\n", i
-            print  "        #PAIR   12,3"
-            printf "        CMP     %%%d,R%d\n", i % 256, i % 100
-            printf "        JNE     L%d\n", i
-        }
-        print "        RSEG    DATA"
-        for (i = 0; i < 200; i++) printf "T%d      DATA    L%d,%d,0FFFFH\n", i, i, i
-        print "        ENDMOD"
-        n += 1205
-    }
-    print "        NAME    LAST"
-    print "        END"
-}' > "$work/big.zsx"
+        print "        NAME    LAST"
+        print "        END"
+    }'
+}
 
-count=$(wc -l < "$work/big.zsx")
+now() { date +%s.%N; }
+
+# Runs the command line in the work folder; sets secs and peak (KiB).
+measure() {
+    local start end
+    start=$(now)
+    /usr/bin/time -f "%M" -o "$work/mem.txt" "$@" > "$work/console.txt" 2>&1 || true
+    end=$(now)
+    secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+    peak=$(cat "$work/mem.txt")
+}
+
+printf '%-11s %-26s %9s %12s %10s %8s %7s\n' lines run seconds lines/s "peak KiB" "x cat" growth
+declare -A previous_secs previous_lines
 cd "$work"
-start=$(date +%s.%N)
-if command -v /usr/bin/time >/dev/null 2>&1; then
-    /usr/bin/time -f "%M" -o mem.txt "$asm" big,big,big > console.txt || true
-else
-    "$asm" big,big,big > console.txt || true
-fi
-end=$(date +%s.%N)
-secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
-echo "source lines:      $count"
-echo "time:              ${secs} s"
-awk -v n="$count" -v s="$secs" 'BEGIN { if (s > 0) printf "speed:             %.0f lines/s\n", n / s }'
-[ -f mem.txt ] && echo "peak memory:       $(cat mem.txt) KiB"
-echo "object file:       $(wc -c < big.r12) bytes"
-echo "listing:           $(wc -c < big.lst) bytes"
-grep -q "Error in" console.txt && echo "errors were reported (unexpected)" || echo "errors:            none"
+for size in "${sizes[@]}"; do
+    generate "$size" > big.zsx
+    count=$(wc -l < big.zsx)
+    cat big.zsx > copy.zsx  # once to warm the cache
+    start=$(now); cat big.zsx > copy.zsx; end=$(now)
+    cat_secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+    rm -f copy.zsx
+    runs=("listing+object|big,big,big" "object only|big,,big")
+    # The cross reference lists every call of the one macro in every module,
+    # so its size grows with the square of the modules: not at 10 million.
+    [ "$count" -le 2000000 ] && runs+=("listing+xref+object|big,big,big,X")
+    for run in "${runs[@]}"; do
+        name="${run%%|*}"
+        measure "$asm" "${run#*|}"
+        if grep -q "Error in\|Fatal error" console.txt; then echo "errors were reported (unexpected) in: $name" >&2; fi
+        speed=$(awk -v n="$count" -v s="$secs" 'BEGIN { printf "%.0f", (s > 0) ? n / s : 0 }')
+        ratio=$(awk -v s="$secs" -v c="$cat_secs" 'BEGIN { printf "%.1f", (c > 0) ? s / c : 0 }')
+        growth="-"
+        if [ -n "${previous_secs[$name]:-}" ]; then
+            growth=$(awk -v s="$secs" -v ps="${previous_secs[$name]}" -v n="$count" -v pn="${previous_lines[$name]}" \
+                'BEGIN { printf "%.2f", (ps > 0 && n > pn) ? (s / ps) / (n / pn) : 0 }')
+        fi
+        printf '%-11s %-26s %9s %12s %10s %8s %7s\n' "$count" "$name" "$secs" "$speed" "$peak" "$ratio" "$growth"
+        previous_secs[$name]=$secs
+        previous_lines[$name]=$count
+        rm -f big.lst big.r12
+    done
+    printf '%-11s %-26s %9s\n' "$count" "cat (source to a copy)" "$cat_secs"
+done

@@ -279,3 +279,27 @@ TEST_F(WriterTest, WrittenModuleVerifiesInTheDump) {
 
 }  // namespace
 }  // namespace tms7
+
+namespace {
+
+TEST(ObjectWriterCheck, TableStepEqualsEightBitSteps) {
+    // The check word one bit at a time, least significant bit of the byte first.
+    auto bitwise = [](std::uint16_t check, std::uint8_t b) {
+        std::uint32_t c = check;
+        for (int i = 0; i < 8; ++i) {
+            std::uint32_t f = ((b >> i) ^ (c >> 15)) & 1u;
+            c = (c << 1) & 0xFFFFu;
+            if (f != 0) c ^= 0x8005u;
+        }
+        return static_cast<std::uint16_t>(c);
+    };
+    for (std::uint32_t check = 0; check < 0x10000; check += 7) {
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            auto c = static_cast<std::uint16_t>(check);
+            ASSERT_EQ(tms7::update_check(c, static_cast<std::uint8_t>(b)), bitwise(c, static_cast<std::uint8_t>(b)))
+                << check << " " << b;
+        }
+    }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // are also counted and kept for the listing line in both passes.
 #include "codegen/object_writer.h"
 
+#include <array>
+
 #include "assembler.h"
 #include "expr/expression.h"
 #include "keywords/keywords.h"
@@ -187,14 +189,31 @@ std::uint32_t two_digits(int v) { return static_cast<std::uint32_t>(((v % 100) +
 
 }  // namespace
 
-std::uint16_t update_check(std::uint16_t check, std::uint8_t b) {
-    std::uint32_t c = check;
-    for (int i = 0; i < 8; ++i) {
-        std::uint32_t f = ((b >> i) ^ (c >> 15)) & 1u;
-        c = (c << 1) & 0xFFFFu;
-        if (f != 0) c ^= 0x8005u;
+namespace {
+
+// Eight steps of the check word at once: the byte's bits enter least
+// significant first, so the table is indexed by the byte reversed.
+struct CheckTables {
+    std::array<std::uint16_t, 256> step{};
+    std::array<std::uint8_t, 256> reversed{};
+    constexpr CheckTables() {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i << 8;
+            for (int k = 0; k < 8; ++k) c = (c & 0x8000u) ? ((c << 1) ^ 0x8005u) & 0xFFFFu : (c << 1) & 0xFFFFu;
+            step[i] = static_cast<std::uint16_t>(c);
+            std::uint32_t r = 0;
+            for (int k = 0; k < 8; ++k) r |= ((i >> k) & 1u) << (7 - k);
+            reversed[i] = static_cast<std::uint8_t>(r);
+        }
     }
-    return static_cast<std::uint16_t>(c);
+};
+constexpr CheckTables check_tables;
+
+}  // namespace
+
+std::uint16_t update_check(std::uint16_t check, std::uint8_t b) {
+    std::uint32_t index = (static_cast<std::uint32_t>(check) >> 8) ^ check_tables.reversed[b];
+    return static_cast<std::uint16_t>(check_tables.step[index] ^ ((static_cast<std::uint32_t>(check) << 8) & 0xFF00u));
 }
 
 void emit_object_byte(Assembler& as, std::uint32_t b) {

@@ -150,22 +150,33 @@ const std::array<Keyword, KEYWORD_COUNT> keyword_table = {{
 }};
 
 bool find_keyword(const Assembler& as, int& index) {
+    // Each name as one number, its six bytes most significant first, so that
+    // numeric order is the table's byte order and a comparison is one step.
+    auto pack = [](auto byte_at) {
+        std::uint64_t key = 0;
+        for (int i = 0; i < 6; ++i) key = (key << 8) | static_cast<std::uint8_t>(byte_at(i));
+        return key;
+    };
+    static const std::array<std::uint64_t, KEYWORD_COUNT> packed = [&pack] {
+        std::array<std::uint64_t, KEYWORD_COUNT> keys{};
+        for (std::size_t k = 0; k < KEYWORD_COUNT; ++k) {
+            keys[k] = pack([k](int i) { return keyword_table[k].keyword_name[i]; });
+        }
+        return keys;
+    }();
     const TokenState& t = as.token;
     if (t.token_length > 6) return false;
-    char key[6];
-    for (int i = 0; i < 6; ++i) {
-        key[i] = i < t.token_length ? static_cast<char>(ascii_upper(t.token_text[i + 1])) : ' ';
-    }
+    std::uint64_t key = pack([&t](int i) { return i < t.token_length ? ascii_upper(t.token_text[i + 1]) : ' '; });
     int lo = 0;
     int hi = keyword_last;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        int order = std::memcmp(key, keyword_table[mid].keyword_name, 6);
-        if (order == 0) {
+        std::uint64_t here = packed[static_cast<std::size_t>(mid)];
+        if (key == here) {
             index = mid;
             return true;
         }
-        if (order < 0) hi = mid - 1;
+        if (key < here) hi = mid - 1;
         else lo = mid + 1;
     }
     return false;

@@ -3,6 +3,8 @@
 // the formatted source field built while the driver reads a statement.
 #include "listing/listing.h"
 
+#include <cstring>
+
 #include "assembler.h"
 #include "keywords/keywords.h"
 #include "listing/listing_text.h"
@@ -32,6 +34,23 @@ void format_append(ListingState& l, std::uint8_t c) {
     if (position < 1) position = 1;
     l.formatted_line[position] = c;
     l.formatted_length = position;
+}
+
+// format_append of each of the n characters from `text` (or of n times `fill`
+// when text is null), in one piece: what does not fit overwrites the last
+// position, so the last character ends there.
+void format_append_run(ListingState& l, const std::uint8_t* text, std::uint8_t fill, int n) {
+    if (n <= 0) return;
+    int length = l.formatted_length < 0 ? 0 : l.formatted_length;
+    if (length > FORMATTED_LIMIT - 1) length = FORMATTED_LIMIT - 1;
+    int room = FORMATTED_LIMIT - length;
+    int k = n < room ? n : room;
+    std::uint8_t* target = &l.formatted_line[static_cast<std::size_t>(length) + 1];
+    if (text) std::memcpy(target, text, static_cast<std::size_t>(k));
+    else std::memset(target, fill, static_cast<std::size_t>(k));
+    length += k;
+    if (n > k) l.formatted_line[FORMATTED_LIMIT] = text ? text[n - 1] : fill;
+    l.formatted_length = length;
 }
 
 // Line number, and with a wide listing the file level and the line in the
@@ -112,9 +131,10 @@ void write_hex_word(std::string& out, std::uint32_t v) {
 }
 
 void write_line_text(std::string& out, const TextBuffer& buffer) {
-    for (std::size_t i = 1; i < buffer.size() && buffer[i] != END_OF_LINE; ++i) {
-        out += static_cast<char>(buffer[i]);
-    }
+    const auto* first = buffer.data() + 1;
+    const void* end = std::memchr(first, END_OF_LINE, buffer.size() - 1);
+    std::size_t length = end ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - first) : buffer.size() - 1;
+    out.append(reinterpret_cast<const char*>(first), length);
 }
 
 void list_new_page(Assembler& as) {
@@ -159,7 +179,8 @@ void list_line(Assembler& as) {
     const ListingState& l = as.listing;
     if (d.pass_index != 1 || !l.listing_enabled || !l.list_this_line) return;
     const PassState& ps = as.pass();
-    std::string out;
+    std::string& out = as.listing.line_text;
+    out.clear();
     append_line_number_fields(as, out);
     out += "  ";
     if (!d.assembling || d.hide_location) {
@@ -179,8 +200,9 @@ void list_line(Assembler& as) {
     } else {
         write_line_text(out, as.source.source_line);
     }
+    out += '\n';
     list_write(as, out);
-    list_end_line(as);
+    list_advance(as, 1);
     if (as.location.line_byte_count > CODE_BYTES_ON_LINE && ps.lstcod > 0) list_continuation_lines(as);
 }
 
@@ -196,14 +218,14 @@ void format_tab(Assembler& as, int n) {
         format_append(l, ' ');
         return;
     }
-    while (l.formatted_length < column) format_append(l, ' ');
+    format_append_run(l, nullptr, ' ', column - l.formatted_length);
 }
 
 void format_copy_token(Assembler& as) {
     if (as.driver.pass_index != 1) return;
     const TokenState& t = as.token;
     int length = t.token_length < TEXT_BUFFER_SIZE ? t.token_length : TEXT_BUFFER_SIZE - 1;
-    for (int i = 1; i <= length; ++i) format_append(as.listing, t.token_text[i]);
+    format_append_run(as.listing, &t.token_text[1], 0, length);
 }
 
 void format_copy_operand(Assembler& as) {
@@ -214,7 +236,7 @@ void format_copy_operand(Assembler& as) {
     if (last > s.line_length) last = s.line_length;
     if (last > MAX_LINE_LENGTH) last = MAX_LINE_LENGTH;
     while (last >= first && is_blank_char(s.source_line[last])) --last;
-    for (int i = first; i <= last; ++i) format_append(as.listing, s.source_line[i]);
+    if (last >= first) format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1);
 }
 
 void format_copy_rest(Assembler& as) {
@@ -222,7 +244,7 @@ void format_copy_rest(Assembler& as) {
     const SourceState& s = as.source;
     int first = as.token.line_position < 1 ? 1 : as.token.line_position;
     int last = s.line_length <= MAX_LINE_LENGTH ? s.line_length : MAX_LINE_LENGTH;
-    for (int i = first; i <= last; ++i) format_append(as.listing, s.source_line[i]);
+    if (last >= first) format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1);
     format_append(as.listing, END_OF_LINE);
 }
 

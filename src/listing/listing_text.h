@@ -2,6 +2,7 @@
 // right-aligned numbers and repeated characters.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,9 @@ inline void append_right(std::string& out, std::string_view text, int width) {
 
 // A decimal number right-aligned in `width` columns.
 inline void append_number(std::string& out, std::int64_t v, int width) {
-    append_right(out, std::to_string(v), width);
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    append_right(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
 }
 
 // `text` cut or blank-padded to exactly `width` columns.

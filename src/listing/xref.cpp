@@ -112,6 +112,23 @@ void append_definition_fields(const SymbolEntry& e, std::string& out) {
     }
 }
 
+// A referencing line right-aligned in its 6 columns. A macro used in every
+// module gathers millions of references, so this is the table's inner loop.
+void append_reference(std::string& out, std::int32_t line) {
+    if (line < 0 || line > 999999) {
+        append_number(out, line, 6);
+        return;
+    }
+    char field[6] = {' ', ' ', ' ', ' ', ' ', ' '};
+    auto rest = static_cast<std::uint32_t>(line);
+    int i = 6;
+    do {
+        field[--i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    out.append(field, sizeof field);
+}
+
 void list_symbol_entry(Assembler& as, const SymbolEntry& e) {
     std::string out = "  ";
     write_symbol_name(out, as, e);
@@ -124,15 +141,17 @@ void list_symbol_entry(Assembler& as, const SymbolEntry& e) {
     append_definition_fields(e, out);
     std::size_t count = e.references.size();
     for (std::size_t i = 0; i < count; ++i) {
-        append_number(out, e.references[i], 6);
+        append_reference(out, e.references[i]);
         if ((i + 1) % REFERENCES_PER_LINE == 0 && i + 1 < count) {
+            out += '\n';
             list_write(as, out);
-            list_end_line(as);
+            list_advance(as, 1);
             out.assign(32, ' ');
         }
     }
+    out += '\n';
     list_write(as, out);
-    list_end_line(as);
+    list_advance(as, 1);
     list_end_line(as);
 }
 

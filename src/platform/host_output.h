@@ -1,8 +1,9 @@
 // A file being written on the host: output is gathered in a 64 KiB buffer
-// and written in large pieces; the first failure is kept, later writes are
-// dropped, and close reports it.
+// and written in large pieces; the first failure is kept (Output::error),
+// later writes are dropped, and close reports it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -19,16 +20,19 @@ public:
     HostOutput& operator=(const HostOutput&) = delete;
 
     void write(std::string_view text) override;
+    void write_byte(std::uint8_t b) override {
+        if (used_ < BUFFER_SIZE && error() == 0 && descriptor_ >= 0) buffer_[used_++] = static_cast<char>(b);
+        else Output::write_byte(b);
+    }
     bool close(int& error) override;
-    int error() const override { return error_; }
 
 private:
     void flush_buffer();
     void write_through(const char* data, std::size_t size);
 
     int descriptor_;
-    int error_ = 0;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace tms7

@@ -16,6 +16,7 @@ public:
         if (failed_) return;
         if (limit_ >= 0 && static_cast<long long>(target_.size() + text.size()) > limit_) {
             failed_ = true;
+            set_failure(ENOSPC);
             return;
         }
         target_.append(text);
@@ -24,7 +25,6 @@ public:
         error = this->error();
         return !failed_;
     }
-    int error() const override { return failed_ ? ENOSPC : 0; }
 
 private:
     std::string& target_;

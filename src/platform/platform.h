@@ -30,12 +30,26 @@ class Output {
 public:
     virtual ~Output() = default;
     virtual void write(std::string_view text) = 0;
-    void write_byte(std::uint8_t b) { char c = static_cast<char>(b); write(std::string_view(&c, 1)); }
+    // One byte: the object writer's unit, so an implementation may take it faster.
+    virtual void write_byte(std::uint8_t b) {
+        char c = static_cast<char>(b);
+        write(std::string_view(&c, 1));
+    }
     // The errno of the first failed write, 0 while all went well. Output is
-    // buffered, so a failure shows once a buffer could not be written.
-    virtual int error() const { return 0; }
+    // buffered, so a failure shows once a buffer could not be written. Not
+    // virtual: the object writer asks after every byte.
+    int error() const { return failure_; }
     // Flushes and closes; false (with `error`) when any write or the close failed.
     virtual bool close(int& error) = 0;
+
+protected:
+    // Keeps the first failure.
+    void set_failure(int error) {
+        if (failure_ == 0) failure_ = error;
+    }
+
+private:
+    int failure_ = 0;
 };
 
 class Console {

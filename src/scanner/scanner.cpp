@@ -1,5 +1,7 @@
 #include "scanner/scanner.h"
 
+#include <array>
+
 #include "assembler.h"
 #include "keywords/keywords.h"
 #include "listing/diagnostics.h"
@@ -7,19 +9,19 @@
 
 namespace tms7 {
 
-bool is_control_char(std::uint8_t c) { return c < 32 || c == 127; }
-bool is_blank_char(std::uint8_t c) { return is_control_char(c) || c == ' '; }
-bool is_digit_char(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool is_number_char(std::uint8_t c) {
-    std::uint8_t u = ascii_upper(c);
-    return is_digit_char(c) || (u >= 'A' && u <= 'F') || u == 'H' || u == 'O' || u == 'Q';
-}
-bool is_name_start_char(std::uint8_t c) {
+namespace {
+
+constexpr bool control_char(std::uint8_t c) { return c < 32 || c == 127; }
+constexpr bool digit_char(std::uint8_t c) { return c >= '0' && c <= '9'; }
+constexpr bool name_start_char(std::uint8_t c) {
     std::uint8_t u = ascii_upper(c);
     return (u >= 'A' && u <= 'Z') || c == '_';
 }
-bool is_name_char(std::uint8_t c) { return is_name_start_char(c) || is_digit_char(c); }
-bool is_special_char(std::uint8_t c) {
+constexpr bool number_char(std::uint8_t c) {
+    std::uint8_t u = ascii_upper(c);
+    return digit_char(c) || (u >= 'A' && u <= 'F') || u == 'H' || u == 'O' || u == 'Q';
+}
+constexpr bool special_char(std::uint8_t c) {
     switch (ascii_upper(c)) {
     case '$': case '%': case '&': case '(': case ')': case '*': case '+': case ',':
     case '-': case '/': case ':': case '<': case '=': case '>': case '?': case '@':
@@ -29,17 +31,53 @@ bool is_special_char(std::uint8_t c) {
         return false;
     }
 }
-bool is_dotted_word_char(std::uint8_t c) {
-    std::uint8_t u = ascii_upper(c);
-    return u >= 'A' && u <= 'Z';
+
+// The character classes as bits of one table entry per byte value.
+enum : std::uint8_t { CC_CONTROL = 1, CC_BLANK = 2, CC_DIGIT = 4, CC_NUMBER = 8, CC_NAME_START = 16,
+                      CC_NAME = 32, CC_SPECIAL = 64, CC_DOTTED = 128 };
+
+constexpr std::array<std::uint8_t, 256> build_classes() {
+    std::array<std::uint8_t, 256> classes{};
+    for (int i = 0; i < 256; ++i) {
+        auto c = static_cast<std::uint8_t>(i);
+        std::uint8_t u = ascii_upper(c);
+        std::uint8_t bits = 0;
+        if (control_char(c)) bits |= CC_CONTROL;
+        if (control_char(c) || c == ' ') bits |= CC_BLANK;
+        if (digit_char(c)) bits |= CC_DIGIT;
+        if (number_char(c)) bits |= CC_NUMBER;
+        if (name_start_char(c)) bits |= CC_NAME_START;
+        if (name_start_char(c) || digit_char(c)) bits |= CC_NAME;
+        if (special_char(c)) bits |= CC_SPECIAL;
+        if (u >= 'A' && u <= 'Z') bits |= CC_DOTTED;
+        classes[static_cast<std::size_t>(i)] = bits;
+    }
+    return classes;
 }
+constexpr std::array<std::uint8_t, 256> char_classes = build_classes();
+
+inline bool in_class(std::uint8_t c, std::uint8_t bits) { return (char_classes[c] & bits) != 0; }
+
+}  // namespace
+
+bool is_control_char(std::uint8_t c) { return in_class(c, CC_CONTROL); }
+bool is_blank_char(std::uint8_t c) { return in_class(c, CC_BLANK); }
+bool is_digit_char(std::uint8_t c) { return in_class(c, CC_DIGIT); }
+bool is_number_char(std::uint8_t c) { return in_class(c, CC_NUMBER); }
+bool is_name_start_char(std::uint8_t c) { return in_class(c, CC_NAME_START); }
+bool is_name_char(std::uint8_t c) { return in_class(c, CC_NAME); }
+bool is_special_char(std::uint8_t c) { return in_class(c, CC_SPECIAL); }
+bool is_dotted_word_char(std::uint8_t c) { return in_class(c, CC_DOTTED); }
 
 void start_line(Assembler& as) {
     as.token.line_position = 1;
     as.token.current_char = as.source.source_line[1];
 }
 
-void take_char(Assembler& as) {
+namespace {
+
+// take_char's work, inlined into the scanner's loops.
+[[gnu::always_inline]] inline void take(Assembler& as) {
     TokenState& t = as.token;
     t.line_position += 1;
     t.token_length += 1;
@@ -51,18 +89,47 @@ void take_char(Assembler& as) {
     }
 }
 
+}  // namespace
+
+void take_char(Assembler& as) { take(as); }
+
+namespace {
+
+// Takes characters while they are of `bits` (never the end marker): the same
+// steps as take, with the token's fields kept in locals, since stores into
+// the byte buffers could otherwise alias them.
+void take_while(Assembler& as, std::uint8_t bits) {
+    TokenState& t = as.token;
+    const SourceState& s = as.source;
+    int position = t.line_position;
+    int length = t.token_length;
+    std::uint8_t c = t.current_char;
+    const int last = s.line_length + 1;
+    while (c != END_OF_LINE && in_class(c, bits)) {
+        position += 1;
+        length += 1;
+        if (length < TEXT_BUFFER_SIZE) t.token_text[static_cast<std::size_t>(length)] = c;
+        c = position <= last ? s.source_line[static_cast<std::size_t>(position)] : END_OF_LINE;
+    }
+    t.line_position = position;
+    t.token_length = length;
+    t.current_char = c;
+}
+
+}  // namespace
+
 namespace {
 
 void report_pass1(Assembler& as, std::uint8_t code) { report_error(as, 0, code); }
 
 void take_while_name_chars(Assembler& as) {
-    while (is_name_char(as.token.current_char)) take_char(as);
+    take_while(as, CC_NAME);
 }
 
 void scan_number(Assembler& as) {
     TokenState& t = as.token;
-    take_char(as);
-    while (is_number_char(t.current_char)) take_char(as);
+    take(as);
+    take_while(as, CC_NUMBER);
     int radix = 10;
     int first = 1;
     int last = t.token_length;
@@ -111,7 +178,7 @@ bool scan_register_number(Assembler& as) {
             all_digits = false;
         }
         count += 1;
-        take_char(as);
+        take(as);
     }
     bool valid = all_digits && ((count == 1) || (count == 2 && value >= 10) ||
                                 (count == 3 && value >= 100 && value <= 255));
@@ -126,11 +193,11 @@ void scan_special(Assembler& as) {
     TokenState& t = as.token;
     std::uint8_t c = ascii_upper(t.current_char);
     if (c == '?' || c == '^') {
-        take_char(as);  // the prefix; the number step takes what follows
+        take(as);  // the prefix; the number step takes what follows
         scan_number(as);
         return;
     }
-    take_char(as);
+    take(as);
     switch (c) {
     case '$': t.token_class = TK_DOLLAR; break;
     case '%': t.token_class = TK_PERCENT; break;
@@ -146,14 +213,14 @@ void scan_special(Assembler& as) {
     case '=': t.token_class = TK_EQUALS; break;
     case '@': t.token_class = TK_AT; break;
     case '<':
-        if (t.current_char == '=') { take_char(as); t.token_class = TK_LE; }
-        else if (t.current_char == '<') { take_char(as); t.token_class = TK_ULT; }
-        else if (t.current_char == '>') { take_char(as); t.token_class = TK_NE; }
+        if (t.current_char == '=') { take(as); t.token_class = TK_LE; }
+        else if (t.current_char == '<') { take(as); t.token_class = TK_ULT; }
+        else if (t.current_char == '>') { take(as); t.token_class = TK_NE; }
         else t.token_class = TK_LT;
         break;
     case '>':
-        if (t.current_char == '=') { take_char(as); t.token_class = TK_GE; }
-        else if (t.current_char == '>') { take_char(as); t.token_class = TK_UGT; }
+        if (t.current_char == '=') { take(as); t.token_class = TK_GE; }
+        else if (t.current_char == '>') { take(as); t.token_class = TK_UGT; }
         else t.token_class = TK_GT;
         break;
     case 'A':
@@ -182,17 +249,17 @@ void scan_special(Assembler& as) {
 void scan_string(Assembler& as) {
     TokenState& t = as.token;
     for (;;) {
-        take_char(as);  // the opening or doubled quote
+        take(as);  // the opening or doubled quote
         while (t.current_char != '\'') {
             if (is_control_char(t.current_char)) {
                 report_pass1(as, ERR_INVALID_CHAR);
                 t.token_class = TK_EOL;
                 return;
             }
-            take_char(as);
+            take(as);
         }
         t.token_class = TK_STRING;
-        take_char(as);  // the closing quote
+        take(as);  // the closing quote
         if (t.current_char != '\'') break;
     }
     t.string_length = 0;
@@ -207,9 +274,9 @@ void scan_string(Assembler& as) {
 
 void scan_dotted_word(Assembler& as) {
     TokenState& t = as.token;
-    take_char(as);
-    while (is_dotted_word_char(t.current_char)) take_char(as);
-    if (t.current_char == '.') take_char(as);
+    take(as);
+    take_while(as, CC_DOTTED);
+    if (t.current_char == '.') take(as);
     int index = 0;
     if (!find_keyword(as, index)) {
         report_pass1(as, ERR_SYNTAX);
@@ -224,7 +291,7 @@ void scan_dotted_word(Assembler& as) {
 
 void scan_hash_name(Assembler& as) {
     TokenState& t = as.token;
-    take_char(as);
+    take(as);
     take_while_name_chars(as);
     t.token_class = TK_HASH_NAME;
     if (t.token_length < 2) report_pass1(as, ERR_INVALID_LABEL);
@@ -237,17 +304,17 @@ void next_token(Assembler& as) {
     t.token_length = 0;
     std::uint8_t c = t.current_char;
     if (c == END_OF_LINE) {
-        take_char(as);
+        take(as);
         t.token_class = TK_EOL;
     } else if (is_blank_char(c)) {
-        while (is_blank_char(t.current_char) && t.current_char != END_OF_LINE) take_char(as);
+        take_while(as, CC_BLANK);
         t.token_class = TK_BLANK;
     } else if (is_digit_char(c)) {
         scan_number(as);
     } else if (is_special_char(c)) {
         scan_special(as);
     } else if (is_name_start_char(c)) {
-        take_char(as);
+        take(as);
         take_while_name_chars(as);
         t.token_class = TK_NAME;
     } else if (c == '\'') {
@@ -261,7 +328,7 @@ void next_token(Assembler& as) {
     } else {
         t.token_class = TK_PLUS;
         report_pass1(as, ERR_INVALID_CHAR);
-        take_char(as);
+        take(as);
     }
 }
 

@@ -44,11 +44,6 @@ void store_char(MacroState& m, MacroPosition p, std::uint8_t c) {
     (*block)[p.offset] = c;
 }
 
-std::uint8_t load_char(const MacroState& m, MacroPosition p) {
-    if (p.block >= static_cast<int>(m.macro_store.size()) || !m.macro_store[p.block]) return END_OF_LINE;
-    return (*m.macro_store[p.block])[p.offset];
-}
-
 void initialise_store(MacroState& m) {
     m.macro_store_fresh = false;
     m.frames.assign(1, MacroFrame{});
@@ -250,13 +245,29 @@ bool next_macro_line(Assembler& as) {
     }
     SourceState& s = as.source;
     int length = 0;
-    for (;;) {
-        std::uint8_t c = load_char(m, m.macro_read_position);
-        advance(m.macro_read_position);
-        if (c == END_OF_LINE) break;
-        if (length < MAX_LINE_LENGTH) s.source_line[++length] = c;
-        if (m.macro_read_position == end) break;
+    MacroPosition p = m.macro_read_position;
+    for (bool more = true; more;) {
+        // The rest of the current block, read without a lookup per character.
+        const std::uint8_t* block = p.block < static_cast<int>(m.macro_store.size()) && m.macro_store[p.block]
+                                        ? m.macro_store[p.block]->data()
+                                        : nullptr;
+        int stop = p.block == end.block && end.offset > p.offset ? end.offset : MACRO_BLOCK_SIZE;
+        while (p.offset < stop) {
+            std::uint8_t c = block ? block[p.offset] : END_OF_LINE;
+            p.offset += 1;
+            if (c == END_OF_LINE) {
+                more = false;
+                break;
+            }
+            if (length < MAX_LINE_LENGTH) s.source_line[++length] = c;
+        }
+        if (p.offset == MACRO_BLOCK_SIZE) {
+            p.offset = 0;
+            p.block += 1;
+        }
+        if (p == end) more = false;
     }
+    m.macro_read_position = p;
     s.line_length = length;
     s.source_line[length + 1] = END_OF_LINE;
     expand_macro_line(as);

@@ -1,6 +1,7 @@
 #include "source/source_files.h"
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "assembler.h"
@@ -50,13 +51,16 @@ private:
 class ConsoleOutput : public Output {
 public:
     explicit ConsoleOutput(Console& console) : console_(console) {}
-    void write(std::string_view text) override { console_.write(text); }
+    void write(std::string_view text) override {
+        console_.write(text);
+        if (console_.error() != 0) set_failure(console_.error());
+    }
     bool close(int& error) override {
         console_.flush();
-        error = console_.error();
+        if (console_.error() != 0) set_failure(console_.error());
+        error = this->error();
         return error == 0;
     }
-    int error() const override { return console_.error(); }
 
 private:
     Console& console_;
@@ -171,7 +175,7 @@ void check_output(const OpenFile& file) {
 }
 
 void read_source_line(Assembler& as, OpenFile& file) {
-    std::string line;
+    std::string& line = as.source.physical_line;
     int error = 0;
     if (!file.input->read_line(line, 255, error)) {
         throw FatalError("Could not read \"" + display_name(file.name) + "\"   code: " + std::to_string(error));
@@ -186,12 +190,17 @@ void read_source_line(Assembler& as, OpenFile& file) {
     auto store = [&](std::uint8_t c) {
         if (column < 255) s.source_line[++column] = c;
     };
-    for (char ch : line) {
-        auto c = static_cast<std::uint8_t>(ch);
-        if (c == '\t') {
-            for (int n = 8 - column % 8; n > 0; --n) store(' ');
-        } else {
-            store(c);
+    if (line.find('\t') == std::string::npos) {
+        column = line.size() < 255 ? static_cast<int>(line.size()) : 255;
+        std::memcpy(&s.source_line[1], line.data(), static_cast<std::size_t>(column));
+    } else {
+        for (char ch : line) {
+            auto c = static_cast<std::uint8_t>(ch);
+            if (c == '\t') {
+                for (int n = 8 - column % 8; n > 0; --n) store(' ');
+            } else {
+                store(c);
+            }
         }
     }
     bool too_long = column == 255;

@@ -45,6 +45,7 @@ struct SourceState {
     OpenFile list_file;
     OpenFile object_file;
     ConsoleCapture console_capture;
+    std::string physical_line;  // the line as read, kept to save allocations
     std::string stored_line;  // the current file line as read, tabs unexpanded (--gnu-errors)
     std::vector<std::string> files_read;  // host paths of source and include files, in first-opening order (--deps)
     std::set<std::string> files_read_set;

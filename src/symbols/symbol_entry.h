@@ -37,8 +37,21 @@ inline constexpr int SYMBOL_SLOTS = 4096;
 inline constexpr int NAME_POOL_BLOCK = 1024;
 inline constexpr int NAME_POOL_LIMIT = 32768;
 
+// A side index from a name's full hash to its slot, so that a lookup does not
+// walk the slots' probe chains (whose placement is fixed and which the short
+// slot hash makes long). Entries whose slot no longer holds their name are
+// passed over; the index is rebuilt from the slots when it gets full.
+inline constexpr int NAME_INDEX_SIZE = 2 * SYMBOL_SLOTS;  // a power of two
+
+struct NameIndexEntry {
+    std::uint32_t hash = 0;
+    std::int16_t slot = -1;  // -1: unused
+};
+
 struct SymbolState {
     std::array<std::unique_ptr<SymbolEntry>, SYMBOL_SLOTS> symbol_table;
+    std::array<NameIndexEntry, NAME_INDEX_SIZE> name_index{};
+    int name_index_count = 0;
     std::vector<std::unique_ptr<std::array<std::uint8_t, NAME_POOL_BLOCK>>> name_pool_blocks;
     int name_pool_fill = 0;
     int name_pool_base = 0;

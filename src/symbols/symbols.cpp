@@ -50,6 +50,47 @@ bool name_equals(const Assembler& as, const SymbolEntry& e, const std::uint8_t* 
     return true;
 }
 
+std::uint32_t full_hash(const std::uint8_t* name, int length) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (int i = 0; i < length; ++i) h = (h ^ name[i]) * 16777619u;
+    return h;
+}
+
+// The slot the side index knows for `name`, or -1 when the name has none.
+int indexed_slot(const Assembler& as, const std::uint8_t* name, int length, std::uint32_t hash) {
+    const SymbolState& s = as.symbols;
+    for (std::uint32_t i = hash & (NAME_INDEX_SIZE - 1);; i = (i + 1) & (NAME_INDEX_SIZE - 1)) {
+        const NameIndexEntry& e = s.name_index[i];
+        if (e.slot < 0) return -1;
+        if (e.hash == hash) {
+            const auto& entry = s.symbol_table[static_cast<std::size_t>(e.slot)];
+            if (entry && name_equals(as, *entry, name, length)) return e.slot;
+        }
+    }
+}
+
+void index_slot(SymbolState& s, std::uint32_t hash, int slot) {
+    std::uint32_t i = hash & (NAME_INDEX_SIZE - 1);
+    while (s.name_index[i].slot >= 0) i = (i + 1) & (NAME_INDEX_SIZE - 1);
+    s.name_index[i] = NameIndexEntry{hash, static_cast<std::int16_t>(slot)};
+    s.name_index_count += 1;
+}
+
+// Indexes every occupied slot afresh, dropping entries of emptied slots.
+void rebuild_name_index(Assembler& as) {
+    SymbolState& s = as.symbols;
+    s.name_index.fill(NameIndexEntry{});
+    s.name_index_count = 0;
+    std::vector<std::uint8_t> name;
+    for (int slot = 0; slot < SYMBOL_SLOTS; ++slot) {
+        const auto& entry = s.symbol_table[static_cast<std::size_t>(slot)];
+        if (!entry) continue;
+        name.resize(static_cast<std::size_t>(entry->name_length));
+        for (int i = 0; i < entry->name_length; ++i) name[i] = pool_char(as, entry->name_start + i);
+        index_slot(s, full_hash(name.data(), entry->name_length), slot);
+    }
+}
+
 // The slot holding `name`, or the first empty slot of its probe sequence.
 int probe(const Assembler& as, const std::uint8_t* name, int length) {
     int h = symbol_hash(name, length);
@@ -69,6 +110,10 @@ int enter_symbol(Assembler& as) {
     SymbolState& s = as.symbols;
     const std::uint8_t* name = &as.token.token_text[1];
     int length = as.token.token_length;
+    std::uint32_t hash = full_hash(name, length);
+    int known = indexed_slot(as, name, length, hash);
+    if (known >= 0) return known;
+    // Not in the table: the probe sequence ends at its first empty slot.
     int slot = probe(as, name, length);
     if (slot >= 0 && s.symbol_table[slot]) return slot;
     if (slot < 0 || s.symbol_count >= SYMBOL_SLOTS) {
@@ -86,6 +131,8 @@ int enter_symbol(Assembler& as) {
     s.name_pool_fill += length;
     s.symbol_table[slot] = std::move(entry);
     s.symbol_count += 1;
+    if (s.name_index_count >= NAME_INDEX_SIZE * 3 / 4) rebuild_name_index(as);
+    index_slot(s, hash, slot);
     return slot;
 }
 
@@ -126,6 +173,7 @@ void reset_symbols_for_module(Assembler& as) {
         s.symbol_table[slot] = std::move(e);
         s.symbol_count += 1;
     }
+    rebuild_name_index(as);
 }
 
 }  // namespace tms7
