@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/scratch_dir.h"
 #include "isa/decode.h"
 
 namespace tms7 {
@@ -44,8 +45,7 @@ TEST(DisUnidasm, MnemonicsAndLengthsAgree) {
         expected.push_back(ins);
         image.append(reinterpret_cast<const char*>(bytes), ins.length);
     }
-    fs::path dir = fs::path(::testing::TempDir()) / "tms7dis_unidasm";
-    fs::create_directories(dir);
+    fs::path dir = scratch_dir("tms7dis_unidasm");
     std::ofstream(dir / "ops.bin", std::ios::binary) << image;
     std::string command = "unidasm '" + (dir / "ops.bin").string() +
                           "' -arch tms7000 -basepath 1000 -norawbytes > '" + (dir / "ops.txt").string() + "' 2>&1";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "link/link.h"
 #include "link/link_options.h"
 #include "support/assembly_run.h"
@@ -77,11 +78,7 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 // A fresh directory for one test's files.
 inline std::filesystem::path test_directory() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                (std::string("tms7link_") + info->test_suite_name() + "_" + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return scratch_dir(std::string("tms7link_") + info->test_suite_name() + "_" + info->name());
 }
 
 struct ToolRun {

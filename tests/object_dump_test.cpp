@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "codegen/object_dump.h"
 #include "codegen/object_writer.h"
 
@@ -205,15 +206,16 @@ int run_dump_tool(const std::string& arguments) {
 }
 
 TEST(ObjectDumpTool, ExitCodes) {
-    std::string good = ::testing::TempDir() + "tms7dump_good.r12";
-    std::string bad = ::testing::TempDir() + "tms7dump_bad.r12";
+    std::string dir = scratch_dir("tms7dump_exit_codes").string() + "/";
+    std::string good = dir + "good.r12";
+    std::string bad = dir + "bad.r12";
     std::ofstream(good, std::ios::binary) << good_file();
     std::ofstream(bad, std::ios::binary) << bytes({0x36});
     EXPECT_EQ(run_dump_tool(good), 0);
     EXPECT_EQ(run_dump_tool(bad), 2);
-    EXPECT_EQ(run_dump_tool(::testing::TempDir() + "no_such_object_file.r12"), 2);
+    EXPECT_EQ(run_dump_tool(dir + "no_such_object_file.r12"), 2);
     EXPECT_EQ(run_dump_tool(""), 2);
-    EXPECT_EQ(run_dump_tool(::testing::TempDir()), 2);  // a directory
+    EXPECT_EQ(run_dump_tool(dir), 2);  // a directory
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,9 +63,7 @@ std::string trace_file(const std::string& args) {
 
 // Builds the program of `fixture` in a scratch folder; the transcript of its runs.
 std::string run_fixture(const fs::path& fixture) {
-    fs::path dir = fs::path(::testing::TempDir()) / ("tms7sim_program_" + fixture.filename().string());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::path dir = scratch_dir("tms7sim_program_" + fixture.filename().string());
     std::vector<std::string> sources;
     for (const auto& entry : fs::directory_iterator(fixture)) {
         fs::copy(entry.path(), dir / entry.path().filename());

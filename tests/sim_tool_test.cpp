@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,10 +28,8 @@ std::string read_file(const fs::path& path) {
 }
 
 fs::path scratch() {
-    fs::path dir = fs::path(::testing::TempDir()) /
-                   ("tms7sim_tool_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::path dir = scratch_dir("tms7sim_tool_" +
+                               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     // F000: MOV %41H,A; MOVP A,P241; IDLE, with the reset vector.
     std::ofstream(dir / "ok.hex") << ":05F00000224182F10134\n:02FFFE00F00011\n:00000001FF\n";
     std::ofstream(dir / "other.hex") << ":01F0000023EC\n:00000001FF\n";

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,12 +49,7 @@ ToolRun run_in(const fs::path& dir, const std::string& command) {
     return run;
 }
 
-fs::path fresh_dir(const std::string& name) {
-    fs::path dir = fs::path(::testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path fresh_dir(const std::string& name) { return scratch_dir(name); }
 
 TEST(ToolCommandLine, HelpAndVersionOfEveryTool) {
     fs::path dir = fresh_dir("tms7_cli_help");
