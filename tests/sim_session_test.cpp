@@ -38,6 +38,9 @@ TEST(SimOptions, AcceptedAndRefused) {
         {{"--expect=PC=0xF000", "p.hex"}, "--expect: PC cannot be checked; stop with --until instead"},
         {{"--strict=yes", "p.hex"}, "--strict takes no value"},
         {{"--trace=", "p.hex"}, "--trace= needs a file name"},
+        {{"--trace=-", "p.hex"}, ""},
+        {{"--trace=-", "--acia=0x1F0", "p.hex"},
+         "--trace=- and the serial port would both write to standard output; trace into a file"},
         {{"--frobnicate", "p.hex"}, "unknown option --frobnicate (tms7sim --help lists them)"},
     };
     for (const OptionCase& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,23 @@ TEST(SimTool, ImageFromStandardInputAndBinaryOrigin) {
     run = sim(dir, "--cycles=1000 --until=0xFFFC - <tail.bin");  // "-": a binary image on standard input
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "tms7sim: 0 cycles, 0 instructions, stopped: reached FFFCH\n");
+}
+
+// Without a file the trace goes to standard error before the summary; "-"
+// sends the same lines to standard output, and no file named "-" appears.
+TEST(SimTool, TraceToStandardErrorOrOutput) {
+    fs::path dir = scratch();
+    SimRun to_err = sim(dir, "--trace ok.hex");
+    SimRun to_out = sim(dir, "--trace=- ok.hex");
+    EXPECT_EQ(to_err.exit_code, 0);
+    EXPECT_EQ(to_out.exit_code, 0);
+    const std::string summary = "tms7sim: 23 cycles, 3 instructions, stopped: IDLE at F004H with interrupts disabled\n";
+    EXPECT_EQ(to_out.err, summary);
+    EXPECT_EQ(to_err.out, "");
+    ASSERT_GT(to_err.err.size(), summary.size());
+    EXPECT_EQ(to_out.out, to_err.err.substr(0, to_err.err.size() - summary.size()));
+    EXPECT_EQ(std::count(to_out.out.begin(), to_out.out.end(), '\n'), 3);
+    EXPECT_FALSE(fs::exists(dir / "-"));
 }
 
 TEST(SimTool, ClosedOutputIsAnError) {

@@ -92,8 +92,8 @@ void StdioHost::warning(std::string_view text) {
 
 bool FileTraceSink::open(const std::string& path, std::string& reason) {
     path_ = path;
-    if (path.empty()) {
-        file_ = stderr;
+    if (path.empty() || path == "-") {
+        file_ = path.empty() ? stderr : stdout;
         return true;
     }
     file_ = std::fopen(path.c_str(), "wb");
@@ -119,14 +119,14 @@ bool FileTraceSink::close(std::string& reason) {
         failed_ = true;
         error_ = errno;
     }
-    if (file_ != stderr && std::fclose(file_) != 0 && !failed_) {
+    if (file_ != stderr && file_ != stdout && std::fclose(file_) != 0 && !failed_) {
         failed_ = true;
         error_ = errno;
     }
     file_ = nullptr;
     if (failed_) {
         reason = error_ != 0 ? std::strerror(error_) : "write error";
-        if (!path_.empty()) std::remove(path_.c_str());
+        if (!path_.empty() && path_ != "-") std::remove(path_.c_str());
     }
     return !failed_;
 }

@@ -26,7 +26,8 @@ constexpr std::string_view USAGE =
     "  --cycles=N            stop after N machine cycles (5M, 2G: millions, billions)\n"
     "  --until=ADDR          stop when the program counter reaches ADDR (repeatable)\n"
     "  --max-output=N        stop after N bytes went out of the serial port\n"
-    "  --trace[=FILE]        one line per instruction (to standard error without FILE)\n"
+    "  --trace[=FILE]        one line per instruction (to standard error without FILE,\n"
+    "                        to standard output with -)\n"
     "  --call=ADDR           unit-test mode: call the routine at ADDR and stop when it\n"
     "                        returns (default limit 10M cycles)\n"
     "  --set=R5=0x12,A=3,@0x2000=0x55\n"
@@ -268,6 +269,9 @@ bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options
     }
     if (options.help || options.version) return true;
     if (options.images.empty()) return parser.fail("no image to run");
+    if (options.trace && options.trace_path == "-" && options.acia) {
+        return parser.fail("--trace=- and the serial port would both write to standard output; trace into a file");
+    }
     return true;
 }
 
