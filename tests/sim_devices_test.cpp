@@ -281,8 +281,6 @@ TEST(SimBus, LayoutErrorsNameTheAddress) {
          "the serial port at 0200H falls where peripheral mode has no memory"},
         {"TMS70C40", MemoryMode::full, 0x2000, 0x0200, ""},
         {"TMS70C40", MemoryMode::full, 0xF000, 0xF800, "the serial port at F800H falls on the on-chip ROM"},
-        {"TMS7000", MemoryMode::microprocessor, 0x0100, {}, "image byte at 0100H falls on an on-chip peripheral register"},
-        {"TMS7000", MemoryMode::microprocessor, 0x0010, {}, "image byte at 0010H falls on the register file"},
         {"TMS7000", MemoryMode::microprocessor, 0x2000, 0x2000, "the serial port at 2000H overlaps image bytes at 2000H"},
         {"TMS7001", MemoryMode::microprocessor, 0xF000, 0x0110, "the serial port at 0110H falls on an on-chip peripheral register"},
         {"TMS7000", MemoryMode::microprocessor, 0xF000, 0x0110, ""},
@@ -302,6 +300,26 @@ TEST(SimBus, LayoutErrorsNameTheAddress) {
         EXPECT_EQ(ok, std::string(c.error).empty());
         EXPECT_EQ(error, c.error);
     }
+}
+
+// An image of the whole address space, as a dump of a running system gives:
+// the bytes on the register file and on on-chip peripheral registers are left
+// out with one warning, the rest is loaded.
+TEST(SimBus, WholeAddressSpaceImageSkipsOnChipRegisters) {
+    Image image;
+    for (std::uint32_t a = 0; a <= 0xFFFF; ++a) image.set(static_cast<std::uint16_t>(a), 0x5A);
+    TestMachine t;
+    std::string error;
+    ASSERT_TRUE(configure_machine(t.m, {}, image, error)) << error;
+    // TMS7000: 256 register-file addresses and the on-chip peripheral registers.
+    std::uint32_t on_chip = 0;
+    for (std::uint32_t a = 0x100; a < 0x200; ++a) on_chip += t.m.regions[a] == Region::on_chip;
+    EXPECT_EQ(t.host.warnings, "warning: " + std::to_string(256 + on_chip) +
+                                   " image bytes on the register file or on-chip peripheral registers (the first "
+                                   "at 0000H) not loaded\n");
+    EXPECT_EQ(t.m.regions[0x1FF], Region::rom);
+    EXPECT_EQ(static_cast<unsigned>(t.m.memory[0x1FF]), 0x5Au);
+    EXPECT_NE(static_cast<unsigned>(t.m.memory[0x0010]), 0x5Au);
 }
 
 TEST(SimBus, RandomImagesRunAMillionCycles) {

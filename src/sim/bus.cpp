@@ -61,19 +61,32 @@ std::string where(const Machine& m, std::uint32_t address) {
     return "where " + std::string(memory_mode_name(m.mode)) + " mode has no memory";
 }
 
+// Image bytes on the register file or on on-chip peripheral registers (an
+// image of the whole address space, as dumps of a running system are) are
+// left out with one warning; bytes where the mode has no memory are an error.
 bool load_image(Machine& m, const Image& image, std::string& error) {
     bool rom_on_chip = m.chip->rom_first != 0 && m.mode != MemoryMode::microprocessor;
+    std::uint32_t skipped = 0, first_skipped = 0;
     for (const ImageRun& run : image_runs(image)) {
         for (std::uint32_t a = run.first; a < run.first + run.length; ++a) {
             Region region = m.regions[a];
             bool on_chip_rom = rom_on_chip && a >= m.chip->rom_first;
-            if (a < 0x100 || region == Region::on_chip || (region != Region::ram && !on_chip_rom)) {
+            if (a < 0x100 || region == Region::on_chip) {
+                if (skipped++ == 0) first_skipped = a;
+                continue;
+            }
+            if (region != Region::ram && !on_chip_rom) {
                 error = "image byte at " + hex4(a) + "H falls " + where(m, a);
                 return false;
             }
             set_region(m, a, a, Region::rom);
             m.memory[a] = static_cast<char8_t>(image.bytes[a]);
         }
+    }
+    if (skipped > 0 && m.host != nullptr) {
+        m.host->warning("warning: " + std::to_string(skipped) + " image byte" + (skipped == 1 ? "" : "s") +
+                        " on the register file or on-chip peripheral registers (the first at " +
+                        hex4(first_skipped) + "H) not loaded");
     }
     return true;
 }
