@@ -104,6 +104,8 @@ TEST_F(HostFiles, InputNamesMatchLikeDos) {
         {"SHORT.ZSX", "short.zsx"},
         {"SHORT.ZSXX", "short.zsx"},
         {"NOEXT_LONGNAME", "noext_lo"},
+        {"noext_lo.", "noext_lo"},               // a final dot: no extension
+        {"SUB\\DEFS.ZSX.", "sub/defs.zsx"},
         {"VERYLON.ZSX", error_text(ENOENT)},
         {"VERYLONGZSX", error_text(EISDIR)},  // the directory VERYLONG
         {"VERYLONG.Z", error_text(ENOENT)},
@@ -219,6 +221,7 @@ TEST_F(HostFiles, OutputNamesKeepTheirCase) {
         {"LISTINGS\\Prog.lst", "listings/Prog.lst"},  // an existing directory in another case
         {"listings/PROG.LST", "listings/PROG.LST"},
         {"old.lst", "old.lst"},                       // truncated
+        {"LISTINGS\\bare.", "listings/bare"},          // a final dot: no extension
     };
     for (const Case& c : cases) {
         int error = -1;

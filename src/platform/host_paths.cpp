@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/ascii_names.h"
@@ -93,6 +94,10 @@ std::string host_path(const std::string& name) {
     for (char& c : path) {
         if (c == '\\') c = '/';
     }
+    // "NAME." is NAME without an extension, as under DOS; "." and ".." stay.
+    std::size_t last = path.rfind('/');
+    std::string_view component = std::string_view(path).substr(last == std::string::npos ? 0 : last + 1);
+    if (component.size() > 1 && component.back() == '.' && component != "..") path.pop_back();
     return path;
 }
 

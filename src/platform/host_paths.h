@@ -7,7 +7,8 @@
 
 namespace tms7 {
 
-// The name with every backslash turned into a slash.
+// The name with every backslash turned into a slash, and without the dot that
+// ends a last component such as "NAME." (DOS's way to write "no extension").
 std::string host_path(const std::string& name);
 
 // The DOS 8.3 form of a name: the base name (before the last dot, unless
