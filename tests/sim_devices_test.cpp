@@ -75,6 +75,27 @@ TEST(SimTimer, LazyCountMatchesClockByClock) {
     }
 }
 
+// Stopping timer 1 freezes the count where it stands, whatever prescaler
+// the stopping write carries; the next start loads the latch again.
+TEST(SimTimer, StopFreezesTheCountWithTheRunningPrescaler) {
+    for (std::uint8_t stop : {std::uint8_t{0x00}, std::uint8_t{0x03}, std::uint8_t{0x1F}}) {
+        SCOPED_TRACE(int{stop});
+        TestMachine t;
+        t.load({0xE0, 0xFE});
+        peripheral_write(t.m, 2, 200);
+        peripheral_write(t.m, 3, 0x83);  // start, prescaler 3: a decrement every 4 clocks of 8 cycles
+        t.m.cpu.cycles = 10 * 32 + 5;
+        EXPECT_EQ(peripheral_read(t.m, 2), 190);
+        peripheral_write(t.m, 3, stop);
+        EXPECT_EQ(peripheral_read(t.m, 2), 190);
+        t.m.cpu.cycles += 10000;
+        EXPECT_EQ(peripheral_read(t.m, 2), 190);
+        peripheral_write(t.m, 3, 0x80);  // start again, no prescaler
+        t.m.cpu.cycles += 8 * 5;
+        EXPECT_EQ(peripheral_read(t.m, 2), 195);
+    }
+}
+
 // Timer 1 with data 9 and no prescale underflows every 80 cycles; each
 // interrupt increments R10.
 Image timer_program(bool idle) {
