@@ -132,6 +132,51 @@ TEST(SimInterrupts, TimerInterruptFrameAndReti) {
     EXPECT_EQ(t.r(10), 10);
 }
 
+// All five levels pending at once on a TMS7001 (INT1 and INT3 as pin levels,
+// INT2, INT4 and INT5 as flags): taken one after the other, INT1 first, each
+// through its vector, the flags of INT2, INT4 and INT5 cleared as each is
+// taken; nothing is taken while ST.I is clear.
+TEST(SimInterrupts, FiveLevelsInPriorityOrderThroughTheirVectors) {
+    TestMachine t;
+    Image image;
+    put(image, 0xF000, {0x52, 0x5F, 0x0D, 0xE0, 0xFE});  // MOV %5F,B; LDSP; JMP $
+    for (int level = 1; level <= 5; ++level) {
+        auto handler = static_cast<std::uint16_t>(0xF100 + 0x10 * level);
+        put(image, handler, {0x0B});  // RETI
+        put(image, interrupt_vector(level), {static_cast<std::uint8_t>(handler >> 8), static_cast<std::uint8_t>(handler)});
+    }
+    put(image, 0xFFFE, {0xF0, 0x00});
+    MachineConfig config;
+    config.chip = find_chip("TMS7001");
+    t.load_image(image, config);
+    t.instructions(2);
+    bus_write(t.m, 0x100, 0x15);  // INT1, INT2, INT3 enabled
+    bus_write(t.m, 0x110, 0x05);  // INT4, INT5 enabled
+    Peripherals& p = t.m.peripherals;
+    p.iocnt0 |= 0x08;
+    p.iocnt1 |= 0x0A;
+    p.pin1 = p.pin3 = true;
+    EXPECT_EQ(pending_interrupts(t.m), 0x1F);
+    t.instructions(1);
+    EXPECT_EQ(t.m.cpu.instruction_pc, 0xF003) << "interrupts are off";
+    t.m.cpu.st = ST_I;
+    t.m.run.next_event = 0;
+    // INT1 is a level: taken again after its RETI until the pin goes inactive.
+    const std::uint16_t order[] = {0xF110, 0xF110, 0xF120, 0xF130, 0xF140, 0xF150, 0xF003};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE(i);
+        std::uint64_t before = t.m.cpu.cycles;
+        t.instructions(1);  // the interrupt (19 cycles) and its RETI (9)
+        EXPECT_EQ(t.m.cpu.instruction_pc, order[i]);
+        EXPECT_EQ(t.m.cpu.cycles - before, order[i] == 0xF003 ? 7u : 28u);
+        EXPECT_EQ(t.m.cpu.sp, 0x5F);
+        if (i == 1) p.pin1 = false;
+        if (i == 3) p.pin3 = false;
+    }
+    EXPECT_EQ(p.iocnt0 & 0x08, 0);
+    EXPECT_EQ(p.iocnt1 & 0x0A, 0);
+}
+
 TEST(SimInterrupts, IdleWakesOnTheTimerAndReturnsPastIt) {
     TestMachine t;
     t.load_image(timer_program(true));

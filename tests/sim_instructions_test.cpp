@@ -502,6 +502,26 @@ TEST(SimInstructions, SingleOperandOperationsInEveryForm) {
     }
 }
 
+// TRAP n (opcode FF - n) pushes the address of the next instruction, high
+// byte first, leaves ST alone and jumps through the word at FFFE - 2n.
+TEST(SimInstructions, EveryTrapTakesItsVector) {
+    Runner r;
+    for (unsigned n = 0; n <= 23; ++n) {
+        SCOPED_TRACE(n);
+        auto vector = static_cast<std::uint16_t>(0xFFFE - 2 * n);
+        auto target = static_cast<std::uint16_t>(0x2000 + 0x10 * n);
+        r.poke(vector, static_cast<std::uint8_t>(target >> 8));
+        r.poke(static_cast<std::uint16_t>(vector + 1), static_cast<std::uint8_t>(target));
+        r.run({static_cast<std::uint8_t>(0xFF - n)}, C | Z | I);
+        EXPECT_EQ(r.t.m.cpu.pc, target);
+        EXPECT_EQ(r.t.m.cpu.st, C | Z | I);
+        EXPECT_EQ(r.t.m.cpu.sp, 0x42);
+        EXPECT_EQ(r.peek(0x41), 0xF0);
+        EXPECT_EQ(r.peek(0x42), 0x01);
+        EXPECT_EQ(r.t.m.cpu.cycles, 14u);
+    }
+}
+
 TEST(SimInstructions, RegistersAbove127ExistOnlyOn256BytePartsAndMpyIsTableCycles) {
     for (const char* chip : {"TMS7000", "TMS7002"}) {
         SCOPED_TRACE(chip);
