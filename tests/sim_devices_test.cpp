@@ -96,6 +96,49 @@ TEST(SimTimer, StopFreezesTheCountWithTheRunningPrescaler) {
     }
 }
 
+// The timers of each peripheral-file layout: where their data and control
+// registers are, the flag an underflow sets, and the CMOS parts' stop that
+// also clears that flag. Data 3, no prescaler: the flag is up after 4 clocks.
+TEST(SimTimer, EachLayoutsTimersSetTheirFlags) {
+    struct Case {
+        const char* chip;
+        std::uint8_t data_high, data, control;  // P numbers; data_high 0: an 8-bit timer
+        unsigned clock_cycles;
+        std::uint8_t flags_register, flag;      // P number of IOCNT0/IOCNT1, the flag bit
+        bool stop_clears_flag;
+    };
+    const Case cases[] = {
+        {"TMS7000", 0, 2, 3, 8, 0, 0x08, false},
+        {"TMS70C00", 0, 2, 3, 8, 0, 0x08, true},
+        {"TMS7001", 0, 2, 3, 8, 0, 0x08, false},
+        {"TMS7001", 0, 18, 19, 8, 16, 0x08, false},
+        {"TMS70C02", 12, 13, 15, 8, 0, 0x08, true},
+        {"TMS70C02", 16, 17, 19, 2, 2, 0x08, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " P" + std::to_string(c.data));
+        TestMachine t;
+        MachineConfig config;
+        config.chip = find_chip(c.chip);
+        t.load({0xE0, 0xFE}, config);
+        if (c.data_high != 0) peripheral_write(t.m, c.data_high, 0x00);
+        peripheral_write(t.m, c.data, 3);
+        peripheral_write(t.m, c.control, 0x80);
+        t.m.cpu.cycles = 4 * c.clock_cycles - 1;
+        update_timers(t.m);
+        EXPECT_EQ(peripheral_read(t.m, c.flags_register) & c.flag, 0);
+        EXPECT_EQ(peripheral_read(t.m, c.data), 0);
+        t.m.cpu.cycles += 1;
+        update_timers(t.m);
+        EXPECT_EQ(peripheral_read(t.m, c.flags_register) & c.flag, c.flag);
+        EXPECT_EQ(peripheral_read(t.m, c.data), 3);
+        peripheral_write(t.m, c.control, 0x00);
+        EXPECT_EQ(peripheral_read(t.m, c.flags_register) & c.flag, c.stop_clears_flag ? 0 : c.flag);
+        peripheral_write(t.m, c.flags_register, c.flag);  // a 1 written to a flag clears it
+        EXPECT_EQ(peripheral_read(t.m, c.flags_register) & c.flag, 0);
+    }
+}
+
 // Timer 1 with data 9 and no prescale underflows every 80 cycles; each
 // interrupt increments R10.
 Image timer_program(bool idle) {
