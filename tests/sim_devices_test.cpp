@@ -413,6 +413,61 @@ TEST(SimBus, LayoutErrorsNameTheAddress) {
     }
 }
 
+// What answers at each address for each part and memory mode: r RAM (the
+// register file or external memory), n nothing, o an on-chip peripheral
+// register, R on-chip ROM. Addresses: R127, R128, R255, P0, P1, P5, P8 (port
+// C), P10 (port D), P12, P16, P23, P24, P26, P27, P255, 0200, EFFF, F000,
+// F7FF, F800, FFFD.
+TEST(SimBus, MemoryMapOfEachPartAndMode) {
+    const std::uint16_t addresses[] = {0x007F, 0x0080, 0x00FF, 0x0100, 0x0101, 0x0105, 0x0108,
+                                       0x010A, 0x010C, 0x0110, 0x0117, 0x0118, 0x011A, 0x011B,
+                                       0x01FF, 0x0200, 0xEFFF, 0xF000, 0xF7FF, 0xF800, 0xFFFD};
+    struct Case {
+        const char* chip;
+        MemoryMode mode;
+        const char* map;
+    };
+    //                                           R127   P0      P12     P27     F7FF
+    const Case cases[] = {
+        {"TMS7000", MemoryMode::microprocessor,  "rnn" "ooorr" "rrrrr" "rrrrr" "rrr"},
+        {"TMS7000", MemoryMode::full,            "rnn" "ooorr" "rrrrr" "rrrrr" "rrr"},
+        {"TMS7001", MemoryMode::microprocessor,  "rnn" "ooorr" "roorr" "rrrrr" "rrr"},
+        {"TMS7002", MemoryMode::full,            "rrr" "ooorr" "roorr" "rrrrr" "rrr"},
+        {"TMS70C00", MemoryMode::microprocessor, "rnn" "ooorr" "rrrrr" "rrrrr" "rrr"},
+        {"TMS70C40", MemoryMode::single_chip,    "rnn" "ooooo" "nnnnn" "nnnnR" "RRR"},
+        {"TMS70C40", MemoryMode::peripheral,     "rnn" "oooro" "rrrrr" "rrnnR" "RRR"},
+        {"TMS70C40", MemoryMode::full,           "rnn" "ooorr" "rrrrr" "rrrrR" "RRR"},
+        {"TMS70C40", MemoryMode::microprocessor, "rnn" "ooorr" "rrrrr" "rrrrr" "rrr"},
+        {"TMS70C20", MemoryMode::single_chip,    "rnn" "ooooo" "nnnnn" "nnnnn" "nRR"},
+        {"TMS70C20", MemoryMode::full,           "rnn" "ooorr" "rrrrr" "rrrrr" "rRR"},
+        {"TMS70C46", MemoryMode::single_chip,    "rnn" "ooooo" "onnon" "nnnnR" "RRR"},
+        {"TMS70C02", MemoryMode::microprocessor, "rrr" "ooorr" "ooooo" "rrrrr" "rrr"},
+        {"TMS70C42", MemoryMode::single_chip,    "rrr" "ooooo" "ooooo" "nnnnR" "RRR"},
+        {"TMS70C42", MemoryMode::peripheral,     "rrr" "oooro" "ooooo" "rrnnR" "RRR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + std::string(memory_mode_name(c.mode)));
+        ASSERT_EQ(std::string(c.map).size(), std::size(addresses));
+        TestMachine t;
+        MachineConfig config;
+        config.chip = find_chip(c.chip);
+        config.mode = c.mode;
+        t.load_image(Image{}, config);
+        for (std::size_t i = 0; i < std::size(addresses); ++i) {
+            std::uint16_t a = addresses[i];
+            char got = '?';
+            switch (t.m.regions[a]) {
+            case Region::ram: got = 'r'; break;
+            case Region::none: got = 'n'; break;
+            case Region::on_chip: got = 'o'; break;
+            case Region::rom: got = 'R'; break;
+            case Region::acia: break;
+            }
+            EXPECT_EQ(got, c.map[i]) << "at " << std::hex << a;
+        }
+    }
+}
+
 TEST(SimBus, RandomImagesRunAMillionCycles) {
     std::mt19937 random(1234);
     const char* chips[] = {"TMS7000", "TMS7001", "TMS70C02", "TMS70C42", "TMS70C46"};
