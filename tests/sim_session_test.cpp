@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/session.h"
+#include "sim/trace.h"
 
 namespace {
 
@@ -181,6 +182,18 @@ TEST(SimSession, OutputLimitAndStrictStops) {
     result = simulate(strict, image, quiet, nullptr);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.summary, "18 cycles, 2 instructions, stopped: undefined opcode 02H at F005H (--strict)");
+
+    // The trace of that run holds the two instructions that ran, each on a
+    // whole line, and nothing of the undefined opcode that did not.
+    SimOptions traced;
+    ASSERT_TRUE(parse_sim_options({"--acia=0x1F0", "--strict", "--trace=t.txt", "x.hex"}, traced, error));
+    MemoryHost host_traced;
+    StringTraceSink trace;
+    result = simulate(traced, image, host_traced, &trace);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(trace.text(),
+              "         0  F000  A2 41 F1     MOVP %41H,P241           A=00 B=00 SP=01 ST=----\n"
+              "        11  F003  E0 00        JMP 0F005H               A=00 B=00 SP=01 ST=----\n");
 }
 
 }  // namespace
