@@ -24,8 +24,8 @@ TEST(SimOptions, AcceptedAndRefused) {
         {{"--trace", "--trace=t.txt", "--strict", "--max-output=100", "--", "--odd-name.bin"}, ""},
         {{}, "no image to run"},
         {{"--chip=TMS9900", "p.hex"},
-         "unknown chip \"TMS9900\"; known: TMS7000, TMS7001, TMS7002, TMS70C00, TMS70C02, TMS70C20, TMS70C40, "
-         "TMS70C42, TMS70C46"},
+         "unknown chip \"TMS9900\"; known: TMS7000, TMS7001, TMS7002, TMS7020, TMS7040, TMS7041, TMS7042, "
+         "TMS70C00, TMS70C02, TMS70C20, TMS70C40, TMS70C42, TMS70C46"},
         {{"--mode=expanded", "p.hex"}, "unknown mode \"expanded\"; use single-chip, peripheral, full or microprocessor"},
         {{"--acia=0x1F0,INT2", "p.hex"}, "--acia: the interrupt line is INT1 or INT3, not \"INT2\""},
         {{"--acia=0x1F0", "--acia=0x1F4", "p.hex"}, "--acia is given twice; the simulator has one serial port"},
