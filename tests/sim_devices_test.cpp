@@ -41,6 +41,33 @@ TEST(SimReset, VectorStackAndCycles) {
     EXPECT_EQ(t.m.cpu.cycles, 17u);
 }
 
+// Reset: IOCNT0 cleared, port A and B latches FF, ports A, C and D inputs;
+// the latches of ports C and D back to FF on the NMOS parts only.
+TEST(SimReset, PortsAndInterruptControl) {
+    for (const char* chip : {"TMS7040", "TMS70C40"}) {
+        SCOPED_TRACE(chip);
+        TestMachine t;
+        MachineConfig config;
+        config.chip = find_chip(chip);
+        config.mode = MemoryMode::single_chip;
+        t.load({0xE0, 0xFE}, config);
+        for (std::uint8_t p : {4, 6, 8, 10}) peripheral_write(t.m, p, 0x12);
+        for (std::uint8_t p : {9, 11}) peripheral_write(t.m, p, 0xFF);
+        peripheral_write(t.m, 0, 0x15);
+        reset_cpu(t.m);
+        EXPECT_EQ(peripheral_read(t.m, 0), 0x00);
+        EXPECT_EQ(peripheral_read(t.m, 6), 0xFF);  // port B: an output, its latch
+        EXPECT_EQ(peripheral_read(t.m, 9), 0x00);
+        EXPECT_EQ(peripheral_read(t.m, 11), 0x00);
+        EXPECT_EQ(peripheral_read(t.m, 8), 0x00);  // inputs: the pins
+        for (std::uint8_t p : {9, 11}) peripheral_write(t.m, p, 0xFF);
+        std::uint8_t latch = config.chip->cmos ? 0x12 : 0xFF;
+        EXPECT_EQ(peripheral_read(t.m, 8), latch);
+        EXPECT_EQ(peripheral_read(t.m, 10), latch);
+        EXPECT_EQ(t.m.peripherals.port_latch[0], 0xFF);
+    }
+}
+
 // Timer 1 counted clock by clock, as the chip does, against the lazy count.
 TEST(SimTimer, LazyCountMatchesClockByClock) {
     std::mt19937 random(7);
