@@ -1,6 +1,6 @@
 // The simulator's opcode table against the disassembler's decoder, the
 // core's own operand fetches against the table, and both against the chip's
-// opcode map transcribed from the data book.
+// opcode map, transcribed on its own.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -55,8 +55,8 @@ TEST(SimOpcodes, CoreFetchesTheTableLength) {
 
 // The opcode map of the chip, one row per high nibble: "bytes:cycles", with
 // "/taken" for a conditional branch; "-" undefined (one byte, 5 cycles), "?"
-// the undocumented B1 (the same). Transcribed from the data book's table,
-// independently of OPCODES.
+// the undocumented B1 (the same). The cycles are the TI data book's as the
+// MAME core carries them; written down independently of OPCODES.
 constexpr const char* CHIP_OPCODE_MAP[16] = {
     // 0     1       2       3       4       5       6       7
     // 8     9       A       B       C       D       E       F
