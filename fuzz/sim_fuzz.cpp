@@ -11,6 +11,7 @@
 //   bits 6-7   that many times 8 bytes of serial input from the image's start
 // The run ends with a summary whatever the bytes do; a run that stops with
 // exit code 2 (--strict) says why in it.
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +23,8 @@
 namespace {
 
 constexpr const char* CHIPS[] = {"TMS7000",  "TMS7001",  "TMS7002",  "TMS70C00", "TMS70C02",
-                                 "TMS70C20", "TMS70C40", "TMS70C42", "TMS70C46"};
+                                 "TMS70C20", "TMS70C40", "TMS70C42", "TMS70C46", "TMS7020",
+                                 "TMS7040",  "TMS7041",  "TMS7042"};
 
 }  // namespace
 
@@ -33,7 +35,7 @@ TMS7_FUZZ_TARGET(sim) {
     std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
     SimOptions options;
-    options.chip = find_chip(CHIPS[(part & 0x0F) % 9]);
+    options.chip = find_chip(CHIPS[(part & 0x0F) % std::size(CHIPS)]);
     if (options.chip == nullptr) tms7::fuzz::fail("a part of the table is not found by name");
     options.mode = static_cast<MemoryMode>((part >> 4) & 3);
     const bool on_chip_rom = options.chip->rom_first != 0 && options.mode != MemoryMode::microprocessor;

@@ -41,6 +41,33 @@ TEST(SimReset, VectorStackAndCycles) {
     EXPECT_EQ(t.m.cpu.cycles, 17u);
 }
 
+// Reset: IOCNT0 cleared, port A and B latches FF, ports A, C and D inputs;
+// the latches of ports C and D back to FF on the NMOS parts only.
+TEST(SimReset, PortsAndInterruptControl) {
+    for (const char* chip : {"TMS7040", "TMS70C40"}) {
+        SCOPED_TRACE(chip);
+        TestMachine t;
+        MachineConfig config;
+        config.chip = find_chip(chip);
+        config.mode = MemoryMode::single_chip;
+        t.load({0xE0, 0xFE}, config);
+        for (std::uint8_t p : {4, 6, 8, 10}) peripheral_write(t.m, p, 0x12);
+        for (std::uint8_t p : {9, 11}) peripheral_write(t.m, p, 0xFF);
+        peripheral_write(t.m, 0, 0x15);
+        reset_cpu(t.m);
+        EXPECT_EQ(peripheral_read(t.m, 0), 0x00);
+        EXPECT_EQ(peripheral_read(t.m, 6), 0xFF);  // port B: an output, its latch
+        EXPECT_EQ(peripheral_read(t.m, 9), 0x00);
+        EXPECT_EQ(peripheral_read(t.m, 11), 0x00);
+        EXPECT_EQ(peripheral_read(t.m, 8), 0x00);  // inputs: the pins
+        for (std::uint8_t p : {9, 11}) peripheral_write(t.m, p, 0xFF);
+        std::uint8_t latch = config.chip->cmos ? 0x12 : 0xFF;
+        EXPECT_EQ(peripheral_read(t.m, 8), latch);
+        EXPECT_EQ(peripheral_read(t.m, 10), latch);
+        EXPECT_EQ(t.m.peripherals.port_latch[0], 0xFF);
+    }
+}
+
 // Timer 1 counted clock by clock, as the chip does, against the lazy count.
 TEST(SimTimer, LazyCountMatchesClockByClock) {
     std::mt19937 random(7);
@@ -72,6 +99,73 @@ TEST(SimTimer, LazyCountMatchesClockByClock) {
             }
             ASSERT_EQ(timer_value(timer, now), decrementer) << "trial " << trial << " cycle " << now;
         }
+    }
+}
+
+// Stopping timer 1 freezes the count where it stands, whatever prescaler
+// the stopping write carries; the next start loads the latch again.
+TEST(SimTimer, StopFreezesTheCountWithTheRunningPrescaler) {
+    for (std::uint8_t stop : {std::uint8_t{0x00}, std::uint8_t{0x03}, std::uint8_t{0x1F}}) {
+        SCOPED_TRACE(int{stop});
+        TestMachine t;
+        t.load({0xE0, 0xFE});
+        peripheral_write(t.m, 2, 200);
+        peripheral_write(t.m, 3, 0x83);  // start, prescaler 3: a decrement every 4 clocks of 8 cycles
+        t.m.cpu.cycles = 10 * 32 + 5;
+        EXPECT_EQ(peripheral_read(t.m, 2), 190);
+        peripheral_write(t.m, 3, stop);
+        EXPECT_EQ(peripheral_read(t.m, 2), 190);
+        t.m.cpu.cycles += 10000;
+        EXPECT_EQ(peripheral_read(t.m, 2), 190);
+        peripheral_write(t.m, 3, 0x80);  // start again, no prescaler
+        t.m.cpu.cycles += 8 * 5;
+        EXPECT_EQ(peripheral_read(t.m, 2), 195);
+    }
+}
+
+// The timers of each peripheral-file layout: where their data and control
+// registers are, the flag an underflow sets, and the CMOS parts' stop that
+// also clears that flag. Data 3, no prescaler: the flag is up after 4 clocks.
+TEST(SimTimer, EachLayoutsTimersSetTheirFlags) {
+    struct Case {
+        const char* chip;
+        std::uint8_t data_high, data, control;  // P numbers; data_high 0: an 8-bit timer
+        unsigned clock_cycles;
+        std::uint8_t flags_register, flag;      // P number of IOCNT0/IOCNT1, the flag bit
+        bool stop_clears_flag;
+    };
+    const Case cases[] = {
+        {"TMS7000", 0, 2, 3, 8, 0, 0x08, false},
+        {"TMS70C00", 0, 2, 3, 8, 0, 0x08, true},
+        {"TMS7040", 0, 2, 3, 8, 0, 0x08, false},
+        {"TMS70C40", 0, 2, 3, 8, 0, 0x08, true},
+        {"TMS7042", 0, 18, 19, 8, 16, 0x08, false},
+        {"TMS7001", 0, 2, 3, 8, 0, 0x08, false},
+        {"TMS7001", 0, 18, 19, 8, 16, 0x08, false},
+        {"TMS70C02", 12, 13, 15, 8, 0, 0x08, true},
+        {"TMS70C02", 16, 17, 19, 2, 2, 0x08, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " P" + std::to_string(c.data));
+        TestMachine t;
+        MachineConfig config;
+        config.chip = find_chip(c.chip);
+        t.load({0xE0, 0xFE}, config);
+        if (c.data_high != 0) peripheral_write(t.m, c.data_high, 0x00);
+        peripheral_write(t.m, c.data, 3);
+        peripheral_write(t.m, c.control, 0x80);
+        t.m.cpu.cycles = 4 * c.clock_cycles - 1;
+        update_timers(t.m);
+        EXPECT_EQ(peripheral_read(t.m, c.flags_register) & c.flag, 0);
+        EXPECT_EQ(peripheral_read(t.m, c.data), 0);
+        t.m.cpu.cycles += 1;
+        update_timers(t.m);
+        EXPECT_EQ(peripheral_read(t.m, c.flags_register) & c.flag, c.flag);
+        EXPECT_EQ(peripheral_read(t.m, c.data), 3);
+        peripheral_write(t.m, c.control, 0x00);
+        EXPECT_EQ(peripheral_read(t.m, c.flags_register) & c.flag, c.stop_clears_flag ? 0 : c.flag);
+        peripheral_write(t.m, c.flags_register, c.flag);  // a 1 written to a flag clears it
+        EXPECT_EQ(peripheral_read(t.m, c.flags_register) & c.flag, 0);
     }
 }
 
@@ -109,6 +203,51 @@ TEST(SimInterrupts, TimerInterruptFrameAndReti) {
     EXPECT_EQ(t.m.cpu.sp, 0x5F);
     t.run_cycles(23 + 80 * 10 + 40 - t.m.cpu.cycles);
     EXPECT_EQ(t.r(10), 10);
+}
+
+// All five levels pending at once on a TMS7001 (INT1 and INT3 as pin levels,
+// INT2, INT4 and INT5 as flags): taken one after the other, INT1 first, each
+// through its vector, the flags of INT2, INT4 and INT5 cleared as each is
+// taken; nothing is taken while ST.I is clear.
+TEST(SimInterrupts, FiveLevelsInPriorityOrderThroughTheirVectors) {
+    TestMachine t;
+    Image image;
+    put(image, 0xF000, {0x52, 0x5F, 0x0D, 0xE0, 0xFE});  // MOV %5F,B; LDSP; JMP $
+    for (int level = 1; level <= 5; ++level) {
+        auto handler = static_cast<std::uint16_t>(0xF100 + 0x10 * level);
+        put(image, handler, {0x0B});  // RETI
+        put(image, interrupt_vector(level), {static_cast<std::uint8_t>(handler >> 8), static_cast<std::uint8_t>(handler)});
+    }
+    put(image, 0xFFFE, {0xF0, 0x00});
+    MachineConfig config;
+    config.chip = find_chip("TMS7001");
+    t.load_image(image, config);
+    t.instructions(2);
+    bus_write(t.m, 0x100, 0x15);  // INT1, INT2, INT3 enabled
+    bus_write(t.m, 0x110, 0x05);  // INT4, INT5 enabled
+    Peripherals& p = t.m.peripherals;
+    p.iocnt0 |= 0x08;
+    p.iocnt1 |= 0x0A;
+    p.pin1 = p.pin3 = true;
+    EXPECT_EQ(pending_interrupts(t.m), 0x1F);
+    t.instructions(1);
+    EXPECT_EQ(t.m.cpu.instruction_pc, 0xF003) << "interrupts are off";
+    t.m.cpu.st = ST_I;
+    t.m.run.next_event = 0;
+    // INT1 is a level: taken again after its RETI until the pin goes inactive.
+    const std::uint16_t order[] = {0xF110, 0xF110, 0xF120, 0xF130, 0xF140, 0xF150, 0xF003};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE(i);
+        std::uint64_t before = t.m.cpu.cycles;
+        t.instructions(1);  // the interrupt (19 cycles) and its RETI (9)
+        EXPECT_EQ(t.m.cpu.instruction_pc, order[i]);
+        EXPECT_EQ(t.m.cpu.cycles - before, order[i] == 0xF003 ? 7u : 28u);
+        EXPECT_EQ(t.m.cpu.sp, 0x5F);
+        if (i == 1) p.pin1 = false;
+        if (i == 3) p.pin3 = false;
+    }
+    EXPECT_EQ(p.iocnt0 & 0x08, 0);
+    EXPECT_EQ(p.iocnt1 & 0x0A, 0);
 }
 
 TEST(SimInterrupts, IdleWakesOnTheTimerAndReturnsPastIt) {
@@ -320,6 +459,65 @@ TEST(SimBus, WholeAddressSpaceImageSkipsOnChipRegisters) {
     EXPECT_EQ(t.m.regions[0x1FF], Region::rom);
     EXPECT_EQ(static_cast<unsigned>(t.m.memory[0x1FF]), 0x5Au);
     EXPECT_NE(static_cast<unsigned>(t.m.memory[0x0010]), 0x5Au);
+}
+
+// What answers at each address for each part and memory mode: r RAM (the
+// register file or external memory), n nothing, o an on-chip peripheral
+// register, R on-chip ROM. Addresses: R127, R128, R255, P0, P1, P5, P8 (port
+// C), P10 (port D), P12, P16, P23, P24, P26, P27, P255, 0200, EFFF, F000,
+// F7FF, F800, FFFD.
+TEST(SimBus, MemoryMapOfEachPartAndMode) {
+    const std::uint16_t addresses[] = {0x007F, 0x0080, 0x00FF, 0x0100, 0x0101, 0x0105, 0x0108,
+                                       0x010A, 0x010C, 0x0110, 0x0117, 0x0118, 0x011A, 0x011B,
+                                       0x01FF, 0x0200, 0xEFFF, 0xF000, 0xF7FF, 0xF800, 0xFFFD};
+    struct Case {
+        const char* chip;
+        MemoryMode mode;
+        const char* map;
+    };
+    //                                           R127   P0      P12     P27     F7FF
+    const Case cases[] = {
+        {"TMS7000", MemoryMode::microprocessor,  "rnn" "ooorr" "rrrrr" "rrrrr" "rrr"},
+        {"TMS7000", MemoryMode::full,            "rnn" "ooorr" "rrrrr" "rrrrr" "rrr"},
+        {"TMS7001", MemoryMode::microprocessor,  "rnn" "ooorr" "roorr" "rrrrr" "rrr"},
+        {"TMS7002", MemoryMode::full,            "rrr" "ooorr" "roorr" "rrrrr" "rrr"},
+        {"TMS70C00", MemoryMode::microprocessor, "rnn" "ooorr" "rrrrr" "rrrrr" "rrr"},
+        {"TMS7020", MemoryMode::single_chip,     "rnn" "ooooo" "nnnnn" "nnnnn" "nRR"},
+        {"TMS7040", MemoryMode::full,            "rnn" "ooorr" "rrrrr" "rrrrR" "RRR"},
+        {"TMS7041", MemoryMode::single_chip,     "rnn" "ooooo" "noonn" "nnnnR" "RRR"},
+        {"TMS7042", MemoryMode::peripheral,      "rrr" "oooro" "roorr" "rrnnR" "RRR"},
+        {"TMS70C40", MemoryMode::single_chip,    "rnn" "ooooo" "nnnnn" "nnnnR" "RRR"},
+        {"TMS70C40", MemoryMode::peripheral,     "rnn" "oooro" "rrrrr" "rrnnR" "RRR"},
+        {"TMS70C40", MemoryMode::full,           "rnn" "ooorr" "rrrrr" "rrrrR" "RRR"},
+        {"TMS70C40", MemoryMode::microprocessor, "rnn" "ooorr" "rrrrr" "rrrrr" "rrr"},
+        {"TMS70C20", MemoryMode::single_chip,    "rnn" "ooooo" "nnnnn" "nnnnn" "nRR"},
+        {"TMS70C20", MemoryMode::full,           "rnn" "ooorr" "rrrrr" "rrrrr" "rRR"},
+        {"TMS70C46", MemoryMode::single_chip,    "rnn" "ooooo" "onnon" "nnnnR" "RRR"},
+        {"TMS70C02", MemoryMode::microprocessor, "rrr" "ooorr" "ooooo" "rrrrr" "rrr"},
+        {"TMS70C42", MemoryMode::single_chip,    "rrr" "ooooo" "ooooo" "nnnnR" "RRR"},
+        {"TMS70C42", MemoryMode::peripheral,     "rrr" "oooro" "ooooo" "rrnnR" "RRR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + std::string(memory_mode_name(c.mode)));
+        ASSERT_EQ(std::string(c.map).size(), std::size(addresses));
+        TestMachine t;
+        MachineConfig config;
+        config.chip = find_chip(c.chip);
+        config.mode = c.mode;
+        t.load_image(Image{}, config);
+        for (std::size_t i = 0; i < std::size(addresses); ++i) {
+            std::uint16_t a = addresses[i];
+            char got = '?';
+            switch (t.m.regions[a]) {
+            case Region::ram: got = 'r'; break;
+            case Region::none: got = 'n'; break;
+            case Region::on_chip: got = 'o'; break;
+            case Region::rom: got = 'R'; break;
+            case Region::acia: break;
+            }
+            EXPECT_EQ(got, c.map[i]) << "at " << std::hex << a;
+        }
+    }
 }
 
 TEST(SimBus, RandomImagesRunAMillionCycles) {

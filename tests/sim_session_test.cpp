@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/session.h"
+#include "sim/trace.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ TEST(SimOptions, AcceptedAndRefused) {
         {{"--trace", "--trace=t.txt", "--strict", "--max-output=100", "--", "--odd-name.bin"}, ""},
         {{}, "no image to run"},
         {{"--chip=TMS9900", "p.hex"},
-         "unknown chip \"TMS9900\"; known: TMS7000, TMS7001, TMS7002, TMS70C00, TMS70C02, TMS70C20, TMS70C40, "
-         "TMS70C42, TMS70C46"},
+         "unknown chip \"TMS9900\"; known: TMS7000, TMS7001, TMS7002, TMS7020, TMS7040, TMS7041, TMS7042, "
+         "TMS70C00, TMS70C02, TMS70C20, TMS70C40, TMS70C42, TMS70C46"},
         {{"--mode=expanded", "p.hex"}, "unknown mode \"expanded\"; use single-chip, peripheral, full or microprocessor"},
         {{"--acia=0x1F0,INT2", "p.hex"}, "--acia: the interrupt line is INT1 or INT3, not \"INT2\""},
         {{"--acia=0x1F0", "--acia=0x1F4", "p.hex"}, "--acia is given twice; the simulator has one serial port"},
@@ -181,6 +182,18 @@ TEST(SimSession, OutputLimitAndStrictStops) {
     result = simulate(strict, image, quiet, nullptr);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.summary, "18 cycles, 2 instructions, stopped: undefined opcode 02H at F005H (--strict)");
+
+    // The trace of that run holds the two instructions that ran, each on a
+    // whole line, and nothing of the undefined opcode that did not.
+    SimOptions traced;
+    ASSERT_TRUE(parse_sim_options({"--acia=0x1F0", "--strict", "--trace=t.txt", "x.hex"}, traced, error));
+    MemoryHost host_traced;
+    StringTraceSink trace;
+    result = simulate(traced, image, host_traced, &trace);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(trace.text(),
+              "         0  F000  A2 41 F1     MOVP %41H,P241           A=00 B=00 SP=01 ST=----\n"
+              "        11  F003  E0 00        JMP 0F005H               A=00 B=00 SP=01 ST=----\n");
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ bool breakpoint(Machine& m) {
 struct NoObserver {
     void before_instruction(const Machine&) {}
     void after_instruction(const Machine&) {}
+    void instruction_not_run(const Machine&) {}
     void interrupt_taken(const Machine&, int, std::uint64_t) {}
 };
 
@@ -127,7 +128,11 @@ inline __attribute__((always_inline)) void step_with(Machine& m, Observer& obser
     }
     if ((m.attributes[c.pc] & AT_BREAK) && breakpoint(m)) return;
     observer.before_instruction(m);
-    if (detail::execute(m)) observer.after_instruction(m);
+    if (detail::execute(m)) {
+        observer.after_instruction(m);
+    } else {
+        observer.instruction_not_run(m);
+    }
 }
 
 class ForwardingObserver {
@@ -135,6 +140,7 @@ public:
     explicit ForwardingObserver(StepObserver& target) : target_(target) {}
     void before_instruction(const Machine& m) { target_.before_instruction(m); }
     void after_instruction(const Machine& m) { target_.after_instruction(m); }
+    void instruction_not_run(const Machine& m) { target_.instruction_not_run(m); }
     void interrupt_taken(const Machine& m, int level, std::uint64_t cycle) {
         target_.interrupt_taken(m, level, cycle);
     }

@@ -14,6 +14,9 @@ public:
     virtual ~StepObserver() = default;
     virtual void before_instruction(const Machine& m) = 0;
     virtual void after_instruction(const Machine& m) = 0;
+    // The instruction announced by before_instruction did not run (an
+    // undefined opcode under --strict).
+    virtual void instruction_not_run(const Machine& m) = 0;
     // Interrupt `level` (1-5) was taken; the machine is at its vector.
     virtual void interrupt_taken(const Machine& m, int level, std::uint64_t cycle) = 0;
 };

@@ -58,12 +58,12 @@ std::uint8_t write_control(std::uint8_t old, std::uint8_t value, std::uint8_t fl
 void write_timer_control(Machine& m, Timer& timer, std::uint8_t value, bool counts, std::uint8_t& flags,
                          std::uint8_t flag_bit) {
     std::uint64_t now = m.cpu.cycles;
+    timer_stop(timer, now);  // the count so far, with the prescaler it ran with
     timer.control = value;
     timer.prescale = value & 0x1F;
     if ((value & 0x80) != 0 && counts) {
         timer_start(timer, now);
     } else {
-        timer_stop(timer, now);
         if ((value & 0x80) != 0) timer.origin_value = timer.reload;
         if ((value & 0x80) == 0 && m.chip->cmos) flags = static_cast<std::uint8_t>(flags & ~flag_bit);
     }

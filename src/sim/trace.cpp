@@ -39,6 +39,7 @@ void Tracer::before_instruction(const Machine& m) {
     std::uint16_t pc = m.cpu.pc;
     std::uint8_t length = 1;
     std::string text = instruction_text(m, pc, length);
+    line_start_ = buffer_.size();
     append_cycles(buffer_, m.cpu.cycles);
     append_hex(buffer_, pc, 4);
     buffer_ += "  ";
@@ -72,6 +73,9 @@ void Tracer::after_instruction(const Machine& m) {
     append_state(m);
     maybe_flush();
 }
+
+// The run stopped before the instruction: its line goes.
+void Tracer::instruction_not_run(const Machine&) { buffer_.resize(line_start_); }
 
 void Tracer::interrupt_taken(const Machine& m, int level, std::uint64_t cycle) {
     append_cycles(buffer_, cycle);

@@ -37,6 +37,7 @@ public:
     ~Tracer() override = default;
     void before_instruction(const Machine& m) override;
     void after_instruction(const Machine& m) override;
+    void instruction_not_run(const Machine& m) override;
     void interrupt_taken(const Machine& m, int level, std::uint64_t cycle) override;
     // Writes what is buffered; false when the sink failed now or before.
     bool flush();
@@ -47,6 +48,7 @@ private:
     void maybe_flush();
     TraceSink& sink_;
     std::string buffer_;
+    std::size_t line_start_ = 0;  // where the line of the instruction being run begins
     bool failed_ = false;
 };
 
