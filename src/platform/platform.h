@@ -23,6 +23,14 @@ public:
     // the LF is no part of the line; a Ctrl-Z ends the file. Returns false and
     // sets `error` (an errno value) when the read failed.
     virtual bool read_line(std::string& line, std::size_t limit, int& error) = 0;
+    // The same line as read_line, handed out as `view`: into the input's own
+    // buffer when it holds the whole line (valid until the next read), else
+    // into `line`. Saves copying every line once more.
+    virtual bool read_line_view(std::string_view& view, std::string& line, std::size_t limit, int& error) {
+        bool ok = read_line(line, limit, error);
+        view = line;
+        return ok;
+    }
 };
 
 // A text or byte file opened for writing. Output is buffered.
