@@ -95,23 +95,45 @@ void take_char(Assembler& as) { take(as); }
 
 namespace {
 
+// The classes as take_while sees them: the end marker in none, so that the
+// marker after the line's last character ends every run.
+constexpr std::array<std::uint8_t, 256> build_run_classes() {
+    std::array<std::uint8_t, 256> classes = char_classes;
+    classes[END_OF_LINE] = 0;
+    return classes;
+}
+constexpr std::array<std::uint8_t, 256> run_classes = build_run_classes();
+
 // Takes characters while they are of `bits` (never the end marker): the same
 // steps as take, with the token's fields kept in locals, since stores into
 // the byte buffers could otherwise alias them.
 void take_while(Assembler& as, std::uint8_t bits) {
     TokenState& t = as.token;
     const SourceState& s = as.source;
-    int position = t.line_position;
-    int length = t.token_length;
     std::uint8_t c = t.current_char;
+    if ((run_classes[c] & bits) == 0) return;
+    int p = t.line_position;
+    int length = t.token_length;
     const int last = s.line_length + 1;
-    while (c != END_OF_LINE && in_class(c, bits)) {
-        position += 1;
-        length += 1;
-        if (length < TEXT_BUFFER_SIZE) t.token_text[static_cast<std::size_t>(length)] = c;
-        c = position <= last ? s.source_line[static_cast<std::size_t>(position)] : END_OF_LINE;
+    const std::uint8_t* line = s.source_line.data();
+    if (length + last - p < TEXT_BUFFER_SIZE - 1) {
+        // The whole rest of the line fits into the token: no check per character.
+        const int offset = length + 1 - p;  // the character at p goes to token_text[p + offset]
+        do {
+            t.token_text[static_cast<std::size_t>(p + offset)] = c;
+            p += 1;
+            c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+        } while ((run_classes[c] & bits) != 0);
+        length += p - t.line_position;
+    } else {
+        do {
+            p += 1;
+            length += 1;
+            if (length < TEXT_BUFFER_SIZE) t.token_text[static_cast<std::size_t>(length)] = c;
+            c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+        } while ((run_classes[c] & bits) != 0);
     }
-    t.line_position = position;
+    t.line_position = p;
     t.token_length = length;
     t.current_char = c;
 }
