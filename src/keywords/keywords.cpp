@@ -149,37 +149,76 @@ const std::array<Keyword, KEYWORD_COUNT> keyword_table = {{
     {"XORP  ", 0x83, 14, KC_PERIPHERAL},  // 133
 }};
 
-bool find_keyword(const Assembler& as, int& index) {
-    // Each name as one number, its six bytes most significant first, so that
-    // numeric order is the table's byte order and a comparison is one step.
-    auto pack = [](auto byte_at) {
-        std::uint64_t key = 0;
-        for (int i = 0; i < 6; ++i) key = (key << 8) | static_cast<std::uint8_t>(byte_at(i));
-        return key;
-    };
-    static const std::array<std::uint64_t, KEYWORD_COUNT> packed = [&pack] {
-        std::array<std::uint64_t, KEYWORD_COUNT> keys{};
+namespace {
+
+// Each name as one number, its six bytes most significant first.
+template <typename ByteAt>
+std::uint64_t pack_name(ByteAt byte_at) {
+    std::uint64_t key = 0;
+    for (int i = 0; i < 6; ++i) key = (key << 8) | static_cast<std::uint8_t>(byte_at(i));
+    return key;
+}
+
+// The keywords in an open-addressing hash of their packed names, so that a
+// lookup is usually one probe instead of a binary search.
+constexpr int KEYWORD_HASH_BITS = 9;
+constexpr std::size_t KEYWORD_HASH_SIZE = std::size_t{1} << KEYWORD_HASH_BITS;
+
+struct KeywordHash {
+    std::array<std::uint64_t, KEYWORD_HASH_SIZE> keys{};
+    std::array<std::int16_t, KEYWORD_HASH_SIZE> indexes{};
+};
+
+std::size_t keyword_bucket(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - KEYWORD_HASH_BITS));
+}
+
+const KeywordHash& keyword_hash() {
+    static const KeywordHash hash = [] {
+        KeywordHash h;
+        h.indexes.fill(-1);
         for (std::size_t k = 0; k < KEYWORD_COUNT; ++k) {
-            keys[k] = pack([k](int i) { return keyword_table[k].keyword_name[i]; });
+            std::uint64_t key = pack_name([k](int i) { return keyword_table[k].keyword_name[i]; });
+            std::size_t b = keyword_bucket(key);
+            while (h.indexes[b] >= 0) b = (b + 1) & (KEYWORD_HASH_SIZE - 1);
+            h.keys[b] = key;
+            h.indexes[b] = static_cast<std::int16_t>(k);
         }
-        return keys;
+        return h;
     }();
+    return hash;
+}
+
+}  // namespace
+
+bool find_keyword(const Assembler& as, int& index) {
     const TokenState& t = as.token;
     if (t.token_length > 6) return false;
-    std::uint64_t key = pack([&t](int i) { return i < t.token_length ? ascii_upper(t.token_text[i + 1]) : ' '; });
-    int lo = 0;
-    int hi = keyword_last;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        std::uint64_t here = packed[static_cast<std::size_t>(mid)];
-        if (key == here) {
-            index = mid;
+    // The token's bytes 1..8 as one little-endian word (token_text has room
+    // for them): upper-cased, cut to the length, blank padded, then turned to
+    // the packed order of the table.
+    std::uint64_t word;
+    std::memcpy(&word, &t.token_text[1], sizeof word);
+    std::uint64_t keep = t.token_length == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * t.token_length);
+    std::uint64_t blanks = 0x2020202020202020ull & ~keep;
+    word &= keep;
+    // Per byte: 0x80 when it is 'a'..'z' (no byte carries into the next: each
+    // sum stays below 0x100 for bytes below 0x80; bytes of 0x80 and more are left alone).
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    std::uint64_t seven = word & low7;
+    std::uint64_t above_a = seven + 0x1F1F1F1F1F1F1F1Full;   // bit 7 set when >= 'a' (0x61)
+    std::uint64_t above_z = seven + 0x0505050505050505ull;   // bit 7 set when >= '{' (0x7B)
+    std::uint64_t lower = above_a & ~above_z & ~word & 0x8080808080808080ull;
+    word = (word - (lower >> 2)) | blanks;                   // 0x20 off each lower-case letter
+    std::uint64_t key = __builtin_bswap64(word) >> 16;  // bytes 0..5, the first most significant
+    const KeywordHash& h = keyword_hash();
+    for (std::size_t b = keyword_bucket(key);; b = (b + 1) & (KEYWORD_HASH_SIZE - 1)) {
+        if (h.indexes[b] < 0) return false;
+        if (h.keys[b] == key) {
+            index = h.indexes[b];
             return true;
         }
-        if (key < here) hi = mid - 1;
-        else lo = mid + 1;
     }
-    return false;
 }
 
 namespace {
