@@ -220,7 +220,8 @@ void emit_object_byte(Assembler& as, std::uint32_t b) {
     if (as.driver.pass_index != 1) return;
     auto byte = static_cast<std::uint8_t>(b & 0xFFu);
     OpenFile& file = as.source.object_file;
-    if (file.output) {
+    // A byte that goes into the room of the output's buffer cannot fail.
+    if (file.output && !file.output->write_byte_in_room(byte)) {
         file.output->write_byte(byte);
         check_output(file);
     }

@@ -43,6 +43,13 @@ public:
         char c = static_cast<char>(b);
         write(std::string_view(&c, 1));
     }
+    // Stores `b` without a call when the implementation's buffer has room
+    // (only while error() is 0); false when write_byte must take it.
+    bool write_byte_in_room(std::uint8_t b) {
+        if (room_ == room_end_) return false;
+        *room_++ = static_cast<char>(b);
+        return true;
+    }
     // The errno of the first failed write, 0 while all went well. Output is
     // buffered, so a failure shows once a buffer could not be written. Not
     // virtual: the object writer asks after every byte.
@@ -51,10 +58,15 @@ public:
     virtual bool close(int& error) = 0;
 
 protected:
-    // Keeps the first failure.
+    // Keeps the first failure; no byte goes into the room after one.
     void set_failure(int error) {
         if (failure_ == 0) failure_ = error;
+        room_end_ = room_;
     }
+    // The free part of the implementation's buffer, [room_, room_end_): empty
+    // unless the implementation sets it.
+    char* room_ = nullptr;
+    char* room_end_ = nullptr;
 
 private:
     int failure_ = 0;
