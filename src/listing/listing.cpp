@@ -3,6 +3,7 @@
 // the formatted source field built while the driver reads a statement.
 #include "listing/listing.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "assembler.h"
@@ -53,39 +54,11 @@ void format_append_run(ListingState& l, const std::uint8_t* text, std::uint8_t f
     l.formatted_length = length;
 }
 
-// Line number, and with a wide listing the file level and the line in the
-// file; a line from a macro expansion shows "/" and blanks instead.
-void append_line_number_fields(Assembler& as, std::string& out) {
-    const PassState& ps = as.pass();
-    bool expansion = as.driver.expanding_macro;
-    if (expansion) {
-        out += "    /";
-    } else {
-        append_number(out, ps.line_number, 5);
-    }
-    if (ps.lstwid > 0) {
-        if (expansion) {
-            out += "       ";
-        } else {
-            append_number(out, ps.file_level, 2);
-            append_number(out, ps.file_line_number, 5);
-        }
-    }
-}
-
 // The code bytes kept for this statement: all of them up to the buffer's size.
 int stored_byte_count(const Assembler& as) {
     int count = as.location.line_byte_count;
     if (count < 0) return 0;
     return count < LINE_BYTES_LIMIT ? count : LINE_BYTES_LIMIT;
-}
-
-// The formatted field up to its end marker, never beyond what was appended.
-void append_formatted_text(const ListingState& l, std::string& out) {
-    int length = l.formatted_length < FORMATTED_LIMIT ? l.formatted_length : FORMATTED_LIMIT;
-    for (int i = 1; i <= length && l.formatted_line[i] != END_OF_LINE; ++i) {
-        out += static_cast<char>(l.formatted_line[i]);
-    }
 }
 
 // Bytes 5 and on, four per line, each line led by the location of its first byte.
@@ -174,34 +147,85 @@ void list_end_line(Assembler& as) {
     list_advance(as, 1);
 }
 
+namespace {
+
+// The listing line is put together in a fixed buffer: its fields have fixed
+// widths but for numbers of more digits than their field, and the source
+// part is at most 255 characters.
+constexpr std::size_t LINE_TEXT_ROOM = 128 + TEXT_BUFFER_SIZE;
+
+char* put_spaces(char* out, int n) {
+    std::memset(out, ' ', static_cast<std::size_t>(n));
+    return out + n;
+}
+
+// v in decimal, right-aligned in `width` columns (a longer number whole).
+char* put_number(char* out, std::int64_t v, int width) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    int n = static_cast<int>(end - digits);
+    if (n < width) out = put_spaces(out, width - n);
+    std::memcpy(out, digits, static_cast<std::size_t>(n));
+    return out + n;
+}
+
+char* put_hex_byte(char* out, std::uint32_t b) {
+    out[0] = hex_digits[(b & 0xFF) >> 4];
+    out[1] = hex_digits[b & 0x0F];
+    return out + 2;
+}
+
+}  // namespace
+
 void list_line(Assembler& as) {
     const DriverState& d = as.driver;
     const ListingState& l = as.listing;
     if (d.pass_index != 1 || !l.listing_enabled || !l.list_this_line) return;
     const PassState& ps = as.pass();
-    std::string& out = as.listing.line_text;
-    out.clear();
-    append_line_number_fields(as, out);
-    out += "  ";
-    if (!d.assembling || d.hide_location) {
-        out += "    ";
+    char text[LINE_TEXT_ROOM];
+    char* out = text;
+    // Line number, and with a wide listing the file level and the line in the
+    // file; a line from a macro expansion shows "/" and blanks instead.
+    if (d.expanding_macro) {
+        out = put_spaces(out, 4);
+        *out++ = '/';
+        if (ps.lstwid > 0) out = put_spaces(out, 7);
     } else {
-        write_hex_word(out, as.location.line_location);
+        out = put_number(out, ps.line_number, 5);
+        if (ps.lstwid > 0) {
+            out = put_number(out, ps.file_level, 2);
+            out = put_number(out, ps.file_line_number, 5);
+        }
     }
-    out += ' ';
+    out = put_spaces(out, 2);
+    if (!d.assembling || d.hide_location) {
+        out = put_spaces(out, 4);
+    } else {
+        out = put_hex_byte(out, as.location.line_location >> 8);
+        out = put_hex_byte(out, as.location.line_location);
+    }
+    *out++ = ' ';
     int shown = stored_byte_count(as);
     if (shown > CODE_BYTES_ON_LINE) shown = CODE_BYTES_ON_LINE;
-    for (int i = 1; i <= CODE_FIELD_PAIRS; ++i) {
-        if (i <= shown) write_hex_byte(out, l.line_bytes[i]);
-        else out += "  ";
-    }
+    for (int i = 1; i <= shown; ++i) out = put_hex_byte(out, l.line_bytes[static_cast<std::size_t>(i)]);
+    out = put_spaces(out, 2 * (CODE_FIELD_PAIRS - shown));
+    // The formatted field or the source line, up to its end marker.
+    const std::uint8_t* first;
+    std::size_t limit;
     if (ps.lstfor > 0 && !d.hide_location) {
-        append_formatted_text(l, out);
+        first = l.formatted_line.data() + 1;
+        int length = l.formatted_length < FORMATTED_LIMIT ? l.formatted_length : FORMATTED_LIMIT;
+        limit = length > 0 ? static_cast<std::size_t>(length) : 0;
     } else {
-        write_line_text(out, as.source.source_line);
+        first = as.source.source_line.data() + 1;
+        limit = as.source.source_line.size() - 1;
     }
-    out += '\n';
-    list_write(as, out);
+    const void* end = std::memchr(first, END_OF_LINE, limit);
+    std::size_t length = end ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - first) : limit;
+    std::memcpy(out, first, length);
+    out += length;
+    *out++ = '\n';
+    list_write(as, std::string_view(text, static_cast<std::size_t>(out - text)));
     list_advance(as, 1);
     if (as.location.line_byte_count > CODE_BYTES_ON_LINE && ps.lstcod > 0) list_continuation_lines(as);
 }

@@ -36,7 +36,6 @@ struct ListingState {
     int tab_opcode = 10, tab_operand = 18, tab_comment = 36;
     std::array<std::uint8_t, LINE_BYTES_LIMIT + 1> line_bytes{};  // [1..160]
     std::string options_text;                  // up to 58 characters
-    std::string line_text;  // the listing line being built, kept to save allocations
     // With --quiet, the banner and summaries wait here until an error shows.
     std::string held_console_text;
     bool console_text_released = false;
