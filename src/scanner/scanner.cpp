@@ -1,6 +1,7 @@
 #include "scanner/scanner.h"
 
 #include <array>
+#include <cstring>
 
 #include "assembler.h"
 #include "keywords/keywords.h"
@@ -135,6 +136,46 @@ void take_while(Assembler& as, std::uint8_t bits) {
     }
     t.line_position = p;
     t.token_length = length;
+    t.current_char = c;
+}
+
+// take_while(as, CC_BLANK) for a run of blanks: the spaces eight at a time
+// (the fields of a line are mostly set apart by several), other blanks one by
+// one. Bytes of the token buffer after the token may be overwritten.
+void take_blanks(Assembler& as) {
+    TokenState& t = as.token;
+    const SourceState& s = as.source;
+    const int last = s.line_length + 1;
+    const int length = t.token_length;
+    if (length + last - t.line_position >= TEXT_BUFFER_SIZE - 8 || (run_classes[t.current_char] & CC_BLANK) == 0) {
+        take_while(as, CC_BLANK);
+        return;
+    }
+    const std::uint8_t* line = s.source_line.data();
+    int p = t.line_position;
+    const int offset = length + 1 - p;  // the character at p goes to token_text[p + offset]
+    t.token_text[static_cast<std::size_t>(p + offset)] = t.current_char;
+    p += 1;
+    constexpr std::uint64_t spaces = 0x2020202020202020ull;
+    while (p + 7 <= last) {
+        std::uint64_t word;
+        std::memcpy(&word, line + p, sizeof word);
+        std::memcpy(&t.token_text[static_cast<std::size_t>(p + offset)], &word, sizeof word);
+        std::uint64_t other = word ^ spaces;
+        if (other != 0) {
+            p += __builtin_ctzll(other) / 8;  // the first byte that is no space (little-endian)
+            break;
+        }
+        p += 8;
+    }
+    std::uint8_t c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+    while ((run_classes[c] & CC_BLANK) != 0) {
+        t.token_text[static_cast<std::size_t>(p + offset)] = c;
+        p += 1;
+        c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+    }
+    t.token_length = p + offset - 1;
+    t.line_position = p;
     t.current_char = c;
 }
 
@@ -329,7 +370,7 @@ void next_token(Assembler& as) {
         take(as);
         t.token_class = TK_EOL;
     } else if (is_blank_char(c)) {
-        take_while(as, CC_BLANK);
+        take_blanks(as);
         t.token_class = TK_BLANK;
     } else if (is_digit_char(c)) {
         scan_number(as);
