@@ -1,11 +1,14 @@
 #include "symbols/symbols.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "assembler.h"
 
 namespace tms7 {
+
+static_assert((SYMBOL_SLOTS & (SYMBOL_SLOTS - 1)) == 0, "the probe step wraps with a mask");
 
 int symbol_hash(const std::uint8_t* name, int length) {
     if (length <= 0) return ((0 - 4640) % SYMBOL_SLOTS + SYMBOL_SLOTS) % SYMBOL_SLOTS;
@@ -44,6 +47,13 @@ void set_pool_char(SymbolState& s, int index, std::uint8_t c) {
 
 bool name_equals(const Assembler& as, const SymbolEntry& e, const std::uint8_t* name, int length) {
     if (e.name_length != length) return false;
+    auto start = static_cast<unsigned>(e.name_start);
+    unsigned offset = start % NAME_POOL_BLOCK;
+    if (offset + static_cast<unsigned>(length) <= NAME_POOL_BLOCK) {
+        // Within one block: compared in place.
+        const std::uint8_t* pooled = as.symbols.name_pool_blocks[start / NAME_POOL_BLOCK]->data() + offset;
+        return std::memcmp(pooled, name, static_cast<std::size_t>(length)) == 0;
+    }
     for (int i = 0; i < length; ++i) {
         if (pool_char(as, e.name_start + i) != name[i]) return false;
     }
@@ -98,7 +108,7 @@ int probe(const Assembler& as, const std::uint8_t* name, int length) {
     for (int visited = 0; visited < SYMBOL_SLOTS; ++visited) {
         const auto& entry = as.symbols.symbol_table[h];
         if (!entry || name_equals(as, *entry, name, length)) return h;
-        h = (h + k) % SYMBOL_SLOTS;
+        h = (h + k) & (SYMBOL_SLOTS - 1);  // h and k are not negative: the same as % SYMBOL_SLOTS
         k += 1;
     }
     return -1;
