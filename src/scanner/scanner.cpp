@@ -362,36 +362,76 @@ void scan_hash_name(Assembler& as) {
 
 }  // namespace
 
+namespace {
+
+// What a token's first character starts, in the order the scanner tries the
+// classes: one table look-up and one jump instead of a chain of tests.
+enum StartKind : std::uint8_t { START_EOL, START_BLANK, START_NUMBER, START_SPECIAL, START_NAME,
+                                START_STRING, START_DOTTED, START_HASH, START_REAL, START_INVALID };
+
+constexpr std::array<std::uint8_t, 256> build_start_kinds() {
+    std::array<std::uint8_t, 256> kinds{};
+    for (int i = 0; i < 256; ++i) {
+        auto c = static_cast<std::uint8_t>(i);
+        std::uint8_t bits = char_classes[c];
+        StartKind k = START_INVALID;
+        if (c == END_OF_LINE) k = START_EOL;
+        else if (bits & CC_BLANK) k = START_BLANK;
+        else if (bits & CC_DIGIT) k = START_NUMBER;
+        else if (bits & CC_SPECIAL) k = START_SPECIAL;
+        else if (bits & CC_NAME_START) k = START_NAME;
+        else if (c == '\'') k = START_STRING;
+        else if (c == '.') k = START_DOTTED;
+        else if (c == '#') k = START_HASH;
+        else if (c == '"') k = START_REAL;
+        kinds[static_cast<std::size_t>(i)] = k;
+    }
+    return kinds;
+}
+constexpr std::array<std::uint8_t, 256> start_kinds = build_start_kinds();
+
+}  // namespace
+
 void next_token(Assembler& as) {
     TokenState& t = as.token;
     t.token_length = 0;
-    std::uint8_t c = t.current_char;
-    if (c == END_OF_LINE) {
+    switch (start_kinds[t.current_char]) {
+    case START_EOL:
         take(as);
         t.token_class = TK_EOL;
-    } else if (is_blank_char(c)) {
+        break;
+    case START_BLANK:
         take_blanks(as);
         t.token_class = TK_BLANK;
-    } else if (is_digit_char(c)) {
+        break;
+    case START_NUMBER:
         scan_number(as);
-    } else if (is_special_char(c)) {
+        break;
+    case START_SPECIAL:
         scan_special(as);
-    } else if (is_name_start_char(c)) {
+        break;
+    case START_NAME:
         take(as);
         take_while_name_chars(as);
         t.token_class = TK_NAME;
-    } else if (c == '\'') {
+        break;
+    case START_STRING:
         scan_string(as);
-    } else if (c == '.') {
+        break;
+    case START_DOTTED:
         scan_dotted_word(as);
-    } else if (c == '#') {
+        break;
+    case START_HASH:
         scan_hash_name(as);
-    } else if (c == '"') {
+        break;
+    case START_REAL:
         scan_real_constant(as);
-    } else {
+        break;
+    default:
         t.token_class = TK_PLUS;
         report_pass1(as, ERR_INVALID_CHAR);
         take(as);
+        break;
     }
 }
 
