@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assembler.h"
+#include "common/byte_scan.h"
 #include "keywords/keywords.h"
 #include "listing/listing_text.h"
 #include "scanner/scanner.h"
@@ -152,10 +153,11 @@ namespace {
 // The listing line is put together in a fixed buffer: its fields have fixed
 // widths but for numbers of more digits than their field, and the source
 // part is at most 255 characters.
-constexpr std::size_t LINE_TEXT_ROOM = 128 + TEXT_BUFFER_SIZE;
+constexpr std::size_t LINE_TEXT_ROOM = 160 + TEXT_BUFFER_SIZE;
 
+// n (0..16) blanks: always sixteen are stored, the buffer has room for them.
 char* put_spaces(char* out, int n) {
-    std::memset(out, ' ', static_cast<std::size_t>(n));
+    std::memset(out, ' ', 16);
     return out + n;
 }
 
@@ -165,7 +167,7 @@ char* put_number(char* out, std::int64_t v, int width) {
     char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
     int n = static_cast<int>(end - digits);
     if (n < width) out = put_spaces(out, width - n);
-    std::memcpy(out, digits, static_cast<std::size_t>(n));
+    std::memcpy(out, digits, sizeof digits);  // all of it: the buffer has room
     return out + n;
 }
 
@@ -220,8 +222,7 @@ void list_line(Assembler& as) {
         first = as.source.source_line.data() + 1;
         limit = as.source.source_line.size() - 1;
     }
-    const void* end = std::memchr(first, END_OF_LINE, limit);
-    std::size_t length = end ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - first) : limit;
+    std::size_t length = byte_scan::find(first, limit, END_OF_LINE);
     std::memcpy(out, first, length);
     out += length;
     *out++ = '\n';

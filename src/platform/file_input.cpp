@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/byte_scan.h"
+
 namespace tms7 {
 
 FileInput::FileInput(int descriptor, std::uint64_t limit)
@@ -86,8 +88,8 @@ bool FileInput::read_line_view(std::string_view& view, std::string& line, std::s
         const char* start = buffer_.get() + position_;
         std::size_t available = size_ - position_;
         std::size_t span = available < limit + 2 ? available : limit + 2;
-        if (const void* stop = std::memchr(start, '\n', span)) {
-            std::size_t end = static_cast<std::size_t>(static_cast<const char*>(stop) - start);
+        std::size_t end = byte_scan::find(start, span, '\n');
+        if (end < span) {
             std::size_t length = end > 0 && start[end - 1] == '\r' ? end - 1 : end;
             if (length <= limit) {
                 position_ += end + 1;

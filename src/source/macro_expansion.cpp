@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "assembler.h"
+#include "common/byte_scan.h"
 #include "listing/diagnostics.h"
 #include "scanner/scanner.h"
 #include "source/macros.h"
@@ -214,10 +215,10 @@ void Expansion::run() {
     int p = 1;
     while (p < s.line_length) {
         // The next backslash before the line's last character.
-        const void* found = std::memchr(&s.source_line[static_cast<std::size_t>(p)], '\\',
-                                        static_cast<std::size_t>(s.line_length - p));
-        if (!found) break;
-        p = static_cast<int>(static_cast<const std::uint8_t*>(found) - s.source_line.data());
+        auto span = static_cast<std::size_t>(s.line_length - p);
+        std::size_t found = byte_scan::find(&s.source_line[static_cast<std::size_t>(p)], span, '\\');
+        if (found == span) break;
+        p += static_cast<int>(found);
         // Errors of a directive point at its backslash.
         as.token.line_position = p;
         std::uint8_t d = ascii_upper(s.source_line[p + 1]);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "assembler.h"
+#include "common/byte_scan.h"
 #include "listing/diagnostics.h"
 #include "listing/listing.h"
 #include "scanner/scanner.h"
@@ -261,8 +262,8 @@ bool next_macro_line(Assembler& as) {
             } else {
                 const std::uint8_t* from = block + p.offset;
                 auto count = static_cast<std::size_t>(stop - p.offset);
-                const void* marker = std::memchr(from, END_OF_LINE, count);
-                std::size_t n = marker ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(marker) - from) : count;
+                std::size_t n = byte_scan::find(from, count, END_OF_LINE);
+                bool marker = n < count;
                 std::size_t room = static_cast<std::size_t>(MAX_LINE_LENGTH - length);
                 std::size_t kept = n < room ? n : room;
                 std::memcpy(&s.source_line[static_cast<std::size_t>(length) + 1], from, kept);

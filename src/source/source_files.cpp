@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assembler.h"
+#include "common/byte_scan.h"
 #include "listing/diagnostics.h"
 #include "listing/listing.h"
 #include "platform/buffer_input.h"
@@ -185,8 +186,7 @@ void read_source_line(Assembler& as, OpenFile& file) {
     // (read_line_view keeps at most 255 characters.)
     std::size_t kept = line.size() < 255 ? line.size() : 255;
     std::memcpy(&s.source_line[1], line.data(), kept);
-    bool special = std::memchr(line.data(), '\t', line.size()) != nullptr ||
-                   std::memchr(line.data(), '\0', line.size()) != nullptr;
+    bool special = byte_scan::contains_either(line.data(), line.size(), '\t', '\0');
     if (special && line.find('\0') != std::string_view::npos) {
         throw FatalError("\"" + display_name(file.name) + "\" is not a text file (NUL byte in line " +
                          std::to_string(as.pass().file_line_number) + ")");

@@ -1,7 +1,6 @@
 #include "symbols/symbols.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "assembler.h"
@@ -52,7 +51,10 @@ bool name_equals(const Assembler& as, const SymbolEntry& e, const std::uint8_t* 
     if (offset + static_cast<unsigned>(length) <= NAME_POOL_BLOCK) {
         // Within one block: compared in place.
         const std::uint8_t* pooled = as.symbols.name_pool_blocks[start / NAME_POOL_BLOCK]->data() + offset;
-        return std::memcmp(pooled, name, static_cast<std::size_t>(length)) == 0;
+        for (int i = 0; i < length; ++i) {
+            if (pooled[i] != name[i]) return false;
+        }
+        return true;
     }
     for (int i = 0; i < length; ++i) {
         if (pool_char(as, e.name_start + i) != name[i]) return false;
