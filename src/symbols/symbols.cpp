@@ -116,6 +116,19 @@ int probe(const Assembler& as, const std::uint8_t* name, int length) {
     return -1;
 }
 
+// The first empty slot of the probe sequence of `name`, or -1: the same slot
+// as probe's for a name that no slot holds.
+int probe_empty(const Assembler& as, const std::uint8_t* name, int length) {
+    int h = symbol_hash(name, length);
+    int k = 1;
+    for (int visited = 0; visited < SYMBOL_SLOTS; ++visited) {
+        if (!as.symbols.symbol_table[static_cast<std::size_t>(h)]) return h;
+        h = (h + k) & (SYMBOL_SLOTS - 1);
+        k += 1;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int enter_symbol(Assembler& as) {
@@ -125,9 +138,9 @@ int enter_symbol(Assembler& as) {
     std::uint32_t hash = full_hash(name, length);
     int known = indexed_slot(as, name, length, hash);
     if (known >= 0) return known;
-    // Not in the table: the probe sequence ends at its first empty slot.
-    int slot = probe(as, name, length);
-    if (slot >= 0 && s.symbol_table[slot]) return slot;
+    // Not in the table (every occupied slot is in the side index): the probe
+    // sequence ends at its first empty slot.
+    int slot = probe_empty(as, name, length);
     if (slot < 0 || s.symbol_count >= SYMBOL_SLOTS) {
         throw FatalError("Symbol table full: more than 4096 symbols in one module (line " +
                          std::to_string(as.pass().line_number) + ")");
