@@ -20,6 +20,10 @@ TEST(ByteScan, FindAndContainsAgreeWithAPlainSearch) {
                 std::size_t plain = text.find(static_cast<char>(wanted));
                 EXPECT_EQ(tms7::byte_scan::contains_either(text.data(), n, 0x09, wanted), plain != std::string::npos)
                     << n << " " << fill << " " << at;
+                std::string copy(n, '?');
+                EXPECT_EQ(tms7::byte_scan::copy_and_find_either(copy.data(), text.data(), n, 0x09, wanted),
+                          plain != std::string::npos) << n << " " << fill << " " << at;
+                EXPECT_EQ(copy, text);
             }
         }
     }

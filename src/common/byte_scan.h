@@ -56,4 +56,24 @@ inline bool contains_either(const void* p, std::size_t n, std::uint8_t a, std::u
     return false;
 }
 
+// Copies [from, from + n) to `to` and tells whether it held the byte `a` or
+// the byte `b`: one pass, words of eight, with no call for the short copy.
+inline bool copy_and_find_either(void* to, const void* from, std::size_t n, std::uint8_t a, std::uint8_t b) {
+    auto* target = static_cast<std::uint8_t*>(to);
+    const auto* bytes = static_cast<const std::uint8_t*>(from);
+    std::uint64_t found = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word = load(bytes + i);
+        std::memcpy(target + i, &word, sizeof word);
+        found |= matches(word, a) | matches(word, b);
+    }
+    bool tail_found = false;
+    for (; i < n; ++i) {
+        target[i] = bytes[i];
+        tail_found = tail_found || bytes[i] == a || bytes[i] == b;
+    }
+    return found != 0 || tail_found;
+}
+
 }  // namespace tms7::byte_scan

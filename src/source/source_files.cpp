@@ -185,8 +185,7 @@ void read_source_line(Assembler& as, OpenFile& file) {
     // The line goes into the buffer as it is, unless it holds a tab or a NUL.
     // (read_line_view keeps at most 255 characters.)
     std::size_t kept = line.size() < 255 ? line.size() : 255;
-    std::memcpy(&s.source_line[1], line.data(), kept);
-    bool special = byte_scan::contains_either(line.data(), line.size(), '\t', '\0');
+    bool special = byte_scan::copy_and_find_either(&s.source_line[1], line.data(), kept, '\t', '\0');
     if (special && line.find('\0') != std::string_view::npos) {
         throw FatalError("\"" + display_name(file.name) + "\" is not a text file (NUL byte in line " +
                          std::to_string(as.pass().file_line_number) + ")");
