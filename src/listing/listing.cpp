@@ -40,16 +40,32 @@ void format_append(ListingState& l, std::uint8_t c) {
 
 // format_append of each of the n characters from `text` (or of n times `fill`
 // when text is null), in one piece: what does not fit overwrites the last
-// position, so the last character ends there.
-void format_append_run(ListingState& l, const std::uint8_t* text, std::uint8_t fill, int n) {
+// position, so the last character ends there. `text_room` is how many bytes
+// may be read from `text`: the copy goes in words of eight where the source
+// and the formatted line have room for that (bytes after the formatted
+// length are never read), short copies of variable length being slow.
+void format_append_run(ListingState& l, const std::uint8_t* text, std::uint8_t fill, int n, int text_room = 0) {
     if (n <= 0) return;
     int length = l.formatted_length < 0 ? 0 : l.formatted_length;
     if (length > FORMATTED_LIMIT - 1) length = FORMATTED_LIMIT - 1;
     int room = FORMATTED_LIMIT - length;
     int k = n < room ? n : room;
     std::uint8_t* target = &l.formatted_line[static_cast<std::size_t>(length) + 1];
-    if (text) std::memcpy(target, text, static_cast<std::size_t>(k));
-    else std::memset(target, fill, static_cast<std::size_t>(k));
+    int words = (k + 7) / 8;
+    bool target_room = length + 8 * words < TEXT_BUFFER_SIZE;
+    if (text) {
+        if (target_room && 8 * words <= text_room) {
+            for (int i = 0; i < words; ++i) std::memcpy(target + 8 * i, text + 8 * i, 8);
+        } else {
+            std::memcpy(target, text, static_cast<std::size_t>(k));
+        }
+    } else {
+        if (target_room) {
+            for (int i = 0; i < words; ++i) std::memset(target + 8 * i, fill, 8);
+        } else {
+            std::memset(target, fill, static_cast<std::size_t>(k));
+        }
+    }
     length += k;
     if (n > k) l.formatted_line[FORMATTED_LIMIT] = text ? text[n - 1] : fill;
     l.formatted_length = length;
@@ -223,7 +239,13 @@ void list_line(Assembler& as) {
         limit = as.source.source_line.size() - 1;
     }
     std::size_t length = byte_scan::find(first, limit, END_OF_LINE);
-    std::memcpy(out, first, length);
+    // In words of eight where the text buffer has room for the last word's
+    // rest (256 bytes from its position 1); the line buffer always has.
+    if (length <= 248) {
+        for (std::size_t i = 0; i < length; i += 8) std::memcpy(out + i, first + i, 8);
+    } else {
+        std::memcpy(out, first, length);
+    }
     out += length;
     *out++ = '\n';
     list_write(as, std::string_view(text, static_cast<std::size_t>(out - text)));
@@ -231,8 +253,16 @@ void list_line(Assembler& as) {
     if (as.location.line_byte_count > CODE_BYTES_ON_LINE && ps.lstcod > 0) list_continuation_lines(as);
 }
 
+namespace {
+
+// The formatted field is built in pass 2 for the listing only: without a
+// listing (fixed before the first pass) nothing reads it.
+bool formatting(const Assembler& as) { return as.driver.pass_index == 1 && as.listing.listing_enabled; }
+
+}  // namespace
+
 void format_tab(Assembler& as, int n) {
-    if (as.driver.pass_index != 1) return;
+    if (!formatting(as)) return;
     ListingState& l = as.listing;
     if (as.token.token_text[1] == END_OF_LINE) {
         format_append(l, END_OF_LINE);
@@ -247,29 +277,35 @@ void format_tab(Assembler& as, int n) {
 }
 
 void format_copy_token(Assembler& as) {
-    if (as.driver.pass_index != 1) return;
+    if (!formatting(as)) return;
     const TokenState& t = as.token;
     int length = t.token_length < TEXT_BUFFER_SIZE ? t.token_length : TEXT_BUFFER_SIZE - 1;
-    format_append_run(as.listing, &t.token_text[1], 0, length);
+    format_append_run(as.listing, &t.token_text[1], 0, length, TEXT_BUFFER_SIZE - 1);
 }
 
 void format_copy_operand(Assembler& as) {
-    if (as.driver.pass_index != 1) return;
+    if (!formatting(as)) return;
     const SourceState& s = as.source;
     int first = as.driver.operand_start < 1 ? 1 : as.driver.operand_start;
     int last = as.token.line_position - as.token.token_length - 1;
     if (last > s.line_length) last = s.line_length;
     if (last > MAX_LINE_LENGTH) last = MAX_LINE_LENGTH;
     while (last >= first && is_blank_char(s.source_line[last])) --last;
-    if (last >= first) format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1);
+    if (last >= first) {
+        format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1,
+                          TEXT_BUFFER_SIZE - first);
+    }
 }
 
 void format_copy_rest(Assembler& as) {
-    if (as.driver.pass_index != 1) return;
+    if (!formatting(as)) return;
     const SourceState& s = as.source;
     int first = as.token.line_position < 1 ? 1 : as.token.line_position;
     int last = s.line_length <= MAX_LINE_LENGTH ? s.line_length : MAX_LINE_LENGTH;
-    if (last >= first) format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1);
+    if (last >= first) {
+        format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1,
+                          TEXT_BUFFER_SIZE - first);
+    }
     format_append(as.listing, END_OF_LINE);
 }
 
