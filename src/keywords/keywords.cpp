@@ -1,6 +1,5 @@
 #include "keywords/keywords.h"
 
-#include <cstring>
 
 #include "assembler.h"
 #include "scanner/scanner.h"
@@ -194,23 +193,23 @@ const KeywordHash& keyword_hash() {
 bool find_keyword(const Assembler& as, int& index) {
     const TokenState& t = as.token;
     if (t.token_length > 6) return false;
-    // The token's bytes 1..8 as one little-endian word (token_text has room
-    // for them): upper-cased, cut to the length, blank padded, then turned to
-    // the packed order of the table.
-    std::uint64_t word;
-    std::memcpy(&word, &t.token_text[1], sizeof word);
-    std::uint64_t keep = t.token_length == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * t.token_length);
-    std::uint64_t blanks = 0x2020202020202020ull & ~keep;
+    // The token's bytes 1..6 in one word, the first most significant (read
+    // byte by byte: the scanner has just stored them so), cut to the length,
+    // upper-cased and blank padded.
+    std::uint64_t word = 0;
+    for (int i = 0; i < 6; ++i) word = (word << 8) | t.token_text[static_cast<std::size_t>(i) + 1];
+    constexpr std::uint64_t six = 0xFFFFFFFFFFFFull;
+    std::uint64_t keep = (six << (8 * (6 - t.token_length))) & six;
+    std::uint64_t blanks = 0x202020202020ull & ~keep;
     word &= keep;
     // Per byte: 0x80 when it is 'a'..'z' (no byte carries into the next: each
     // sum stays below 0x100 for bytes below 0x80; bytes of 0x80 and more are left alone).
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7Full;
     std::uint64_t seven = word & low7;
-    std::uint64_t above_a = seven + 0x1F1F1F1F1F1F1F1Full;   // bit 7 set when >= 'a' (0x61)
-    std::uint64_t above_z = seven + 0x0505050505050505ull;   // bit 7 set when >= '{' (0x7B)
-    std::uint64_t lower = above_a & ~above_z & ~word & 0x8080808080808080ull;
-    word = (word - (lower >> 2)) | blanks;                   // 0x20 off each lower-case letter
-    std::uint64_t key = __builtin_bswap64(word) >> 16;  // bytes 0..5, the first most significant
+    std::uint64_t above_a = seven + 0x1F1F1F1F1F1Full;  // bit 7 set when >= 'a' (0x61)
+    std::uint64_t above_z = seven + 0x050505050505ull;  // bit 7 set when >= '{' (0x7B)
+    std::uint64_t lower = above_a & ~above_z & ~word & 0x808080808080ull;
+    std::uint64_t key = (word - (lower >> 2)) | blanks;  // 0x20 off each lower-case letter
     const KeywordHash& h = keyword_hash();
     for (std::size_t b = keyword_bucket(key);; b = (b + 1) & (KEYWORD_HASH_SIZE - 1)) {
         if (h.indexes[b] < 0) return false;

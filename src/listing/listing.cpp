@@ -178,12 +178,25 @@ char* put_spaces(char* out, int n) {
 }
 
 // v in decimal, right-aligned in `width` columns (a longer number whole).
+// The digits are stored straight into place, right to left.
 char* put_number(char* out, std::int64_t v, int width) {
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    int n = static_cast<int>(end - digits);
+    if (v < 0) {
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        int n = static_cast<int>(end - digits);
+        if (n < width) out = put_spaces(out, width - n);
+        for (int i = 0; i < n; ++i) out[i] = digits[i];
+        return out + n;
+    }
+    auto u = static_cast<std::uint64_t>(v);
+    int n = 1;
+    for (std::uint64_t rest = u; rest >= 10; rest /= 10) n += 1;
     if (n < width) out = put_spaces(out, width - n);
-    std::memcpy(out, digits, sizeof digits);  // all of it: the buffer has room
+    char* digit = out + n;
+    do {
+        *--digit = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
     return out + n;
 }
 
