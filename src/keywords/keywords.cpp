@@ -236,27 +236,10 @@ constexpr std::array<std::uint16_t, 48> build_precedence() {
     return p;
 }
 
-// Rows: previous category 4..11; columns: next category 4..11.
-constexpr bool follow_table[8][8] = {
-    //           4      5      6      7      8      9      10     11
-    /* 4  */ {false, false, true,  false, true,  false, false, true},
-    /* 5  */ {true,  false, false, false, false, true,  false, false},
-    /* 6  */ {true,  true,  false, false, false, true,  false, false},
-    /* 7  */ {false, false, false, false, false, false, false, false},
-    /* 8  */ {false, false, true,  false, true,  false, false, true},
-    /* 9  */ {true,  true,  false, false, false, true,  false, false},
-    /* 10 */ {false, false, false, false, false, false, false, false},
-    /* 11 */ {true,  true,  false, false, false, true,  false, false},
-};
 
 }  // namespace
 
 const std::array<std::uint16_t, 48> operator_precedence = build_precedence();
-
-bool expression_follow(int previous, int next) {
-    if (previous < 4 || previous > 11 || next < 4 || next > 11) return false;
-    return follow_table[previous - 4][next - 4];
-}
 
 const std::array<RangeLimits, 7> byte_value_limits = {{
     {255, -256}, {255, -128}, {127, -128}, {255, 0}, {127, 0}, {255, 128}, {255, -256},
