@@ -139,6 +139,32 @@ void take_while(Assembler& as, std::uint8_t bits) {
     t.current_char = c;
 }
 
+// take, then take_while(as, bits), where the current character is of `bits`:
+// one loop over locals.
+[[gnu::always_inline]] inline void take_run(Assembler& as, std::uint8_t bits) {
+    TokenState& t = as.token;
+    const SourceState& s = as.source;
+    const int last = s.line_length + 1;
+    int p = t.line_position;
+    const int length = t.token_length;
+    if (length + last - p >= TEXT_BUFFER_SIZE - 2) {  // never for a line of the usual length
+        take(as);
+        take_while(as, bits);
+        return;
+    }
+    const std::uint8_t* line = s.source_line.data();
+    const int offset = length + 1 - p;  // the character at p goes to token_text[p + offset]
+    std::uint8_t c = t.current_char;
+    do {
+        t.token_text[static_cast<std::size_t>(p + offset)] = c;
+        p += 1;
+        c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+    } while ((run_classes[c] & bits) != 0);
+    t.token_length = p + offset - 1;
+    t.line_position = p;
+    t.current_char = c;
+}
+
 // take_while(as, CC_BLANK) for a run of blanks: the spaces eight at a time
 // (the fields of a line are mostly set apart by several), other blanks one by
 // one. Bytes of the token buffer after the token may be overwritten.
@@ -189,10 +215,15 @@ void take_while_name_chars(Assembler& as) {
     take_while(as, CC_NAME);
 }
 
-void scan_number(Assembler& as) {
+// `at_digit`: the current character is a digit, taken with the rest.
+void scan_number(Assembler& as, bool at_digit = false) {
     TokenState& t = as.token;
-    take(as);
-    take_while(as, CC_NUMBER);
+    if (at_digit) {
+        take_run(as, CC_NUMBER);
+    } else {
+        take(as);
+        take_while(as, CC_NUMBER);
+    }
     int radix = 10;
     int first = 1;
     int last = t.token_length;
@@ -364,6 +395,10 @@ void scan_hash_name(Assembler& as) {
 
 namespace {
 
+}  // namespace
+
+namespace {
+
 // What a token's first character starts, in the order the scanner tries the
 // classes: one table look-up and one jump instead of a chain of tests.
 enum StartKind : std::uint8_t { START_EOL, START_BLANK, START_NUMBER, START_SPECIAL, START_NAME,
@@ -405,14 +440,13 @@ void next_token(Assembler& as) {
         t.token_class = TK_BLANK;
         break;
     case START_NUMBER:
-        scan_number(as);
+        scan_number(as, true);
         break;
     case START_SPECIAL:
         scan_special(as);
         break;
     case START_NAME:
-        take(as);
-        take_while_name_chars(as);
+        take_run(as, CC_NAME);  // a name start is a name character
         t.token_class = TK_NAME;
         break;
     case START_STRING:
