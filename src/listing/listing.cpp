@@ -188,6 +188,18 @@ char* put_number(char* out, std::int64_t v, int width) {
         for (int i = 0; i < n; ++i) out[i] = digits[i];
         return out + n;
     }
+    if (width == 5 && v < 100000) {
+        // The usual line number: five places, the leading zeros blanked.
+        auto x = static_cast<std::uint32_t>(v);
+        char digits[5];
+        for (int i = 4; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + x % 10);
+            x /= 10;
+        }
+        for (int i = 0; i < 4 && digits[i] == '0'; ++i) digits[i] = ' ';
+        std::memcpy(out, digits, sizeof digits);
+        return out + 5;
+    }
     auto u = static_cast<std::uint64_t>(v);
     int n = 1;
     for (std::uint64_t rest = u; rest >= 10; rest /= 10) n += 1;
