@@ -51,6 +51,41 @@ TEST(ListingRun, ControlsHideTheirOwnLinesAndWhatTheySwitchOff) {
               "   15  0011            END\n");
 }
 
+TEST(ListingRun, LstforSwitchesTheFormattedFieldFromItsOwnLineOn) {
+    // The statement that switches LSTFOR on is itself listed formatted, in any
+    // case of the word and after a label; one in a macro body switches it off
+    // where the body is expanded.
+    const std::string source =
+        " NOP ;a\n"
+        "L1 lstfor + ;on\n"
+        " MOV A,B ;f\n"
+        " MACRO #M\n"
+        " LSTFOR -\n"
+        " NOP ;in\n"
+        " ENDMAC\n"
+        " #M\n"
+        " NOP ;off\n"
+        "X: LstFor +\n"
+        " NOP ;on\n"
+        " END\n";
+    auto run = assemble({{"P.zsx", source}}, "P,P,P");
+    EXPECT_EQ(body_from(run.file("P.lst"), "    1  0000"),
+              "    1  0000 00         NOP ;a\n"
+              "    2  0001           L1        lstfor  +                 ;on\n"
+              "    3  0001 C0                  MOV     A,B               ;f\n"
+              "    4  0002                     MACRO   #M\n"
+              "    5                  LSTFOR -\n"
+              "    6                  NOP ;in\n"
+              "    7  0002                     ENDMAC\n"
+              "    8  0002                     #M\n"
+              "    /  0002            LSTFOR -\n"
+              "    /  0002 00         NOP ;in\n"
+              "    9  0003 00         NOP ;off\n"
+              "   10  0004           X:        LstFor  +\n"
+              "   11  0004 00                  NOP                       ;on\n"
+              "   12  0005                     END\n");
+}
+
 TEST(ListingRun, PagsizGivesPagesOfThreeHeaderLinesAndTheRest) {
     std::string source = " PAGSIZ 20\n TITL 'T'\n";
     for (int i = 0; i < 60; ++i) source += " NOP\n";

@@ -33,6 +33,9 @@ struct ListingState {
     std::array<std::uint8_t, 256> subtitle{};  // [1..255]
     TextBuffer formatted_line{};               // [1..255] and the end marker
     int formatted_length = 0;
+    // Whether the line being assembled builds the formatted field (see
+    // note_line_for_listing); lines set up otherwise (tests) always do.
+    bool format_this_line = true;
     int tab_opcode = 10, tab_operand = 18, tab_comment = 36;
     std::array<std::uint8_t, LINE_BYTES_LIMIT + 1> line_bytes{};  // [1..160]
     std::string options_text;                  // up to 58 characters
@@ -45,6 +48,11 @@ void list_new_page(Assembler& as);
 void list_advance(Assembler& as, int n);
 void list_end_line(Assembler& as);
 void list_line(Assembler& as);
+// Decides for the line just read whether it builds the formatted field: the
+// listing shows the field only while the LSTFOR counter is positive, and only
+// a LSTFOR statement on the line itself can change the counter, so a line
+// without the word LSTFOR under a counter of 0 or less needs no field.
+void note_line_for_listing(Assembler& as);
 void format_tab(Assembler& as, int n);
 void format_copy_token(Assembler& as);
 void format_copy_operand(Assembler& as);
