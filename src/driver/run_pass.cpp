@@ -53,6 +53,7 @@ void start_line_state(Assembler& as) {
     loc.line_byte_count = 0;
     d.define_label = false;
     as.listing.formatted_length = 0;
+    as.listing.format_this_line = true;
     d.hide_location = true;
     as.expr.expr_top = 0;
     d.report_value_errors = d.pass_index == 1;
@@ -112,6 +113,7 @@ void process_statement(Assembler& as) {
     DriverState& d = as.driver;
     const Keyword& keyword = keyword_table[d.keyword_index];
     d.statement_class = keyword.keyword_class;
+    note_statement_for_listing(as, d.statement_class == KC_LSTFOR);
     if (d.defining_macro && !processed_while_defining(d.statement_class)) return;
     next_token(as);
     format_tab(as, 2);

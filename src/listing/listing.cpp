@@ -286,26 +286,10 @@ bool formatting(const Assembler& as) {
     return as.driver.pass_index == 1 && as.listing.listing_enabled && as.listing.format_this_line;
 }
 
-// Whether the line holds "LSTFOR" in any case.
-bool mentions_lstfor(const SourceState& s) {
-    static constexpr char word[] = "LSTFOR";
-    const std::uint8_t* line = s.source_line.data() + 1;
-    auto length = static_cast<std::size_t>(s.line_length > MAX_LINE_LENGTH ? MAX_LINE_LENGTH : s.line_length);
-    if (!byte_scan::contains_either(line, length, 'F', 'f')) return false;
-    for (std::size_t i = 0; i + 6 <= length; ++i) {
-        std::size_t k = 0;
-        while (k < 6 && ascii_upper(line[i + k]) == static_cast<std::uint8_t>(word[k])) ++k;
-        if (k == 6) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-void note_line_for_listing(Assembler& as) {
-    ListingState& l = as.listing;
-    if (as.driver.pass_index != 1 || !l.listing_enabled) return;  // nothing is formatted anyway
-    l.format_this_line = as.pass().lstfor > 0 || mentions_lstfor(as.source);
+void note_statement_for_listing(Assembler& as, bool lstfor_statement) {
+    as.listing.format_this_line = as.pass().lstfor > 0 || lstfor_statement;
 }
 
 void format_tab(Assembler& as, int n) {

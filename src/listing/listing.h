@@ -33,8 +33,8 @@ struct ListingState {
     std::array<std::uint8_t, 256> subtitle{};  // [1..255]
     TextBuffer formatted_line{};               // [1..255] and the end marker
     int formatted_length = 0;
-    // Whether the line being assembled builds the formatted field (see
-    // note_line_for_listing); lines set up otherwise (tests) always do.
+    // Whether the line being assembled builds the formatted field: set at the
+    // start of every line, cleared by note_statement_for_listing.
     bool format_this_line = true;
     int tab_opcode = 10, tab_operand = 18, tab_comment = 36;
     std::array<std::uint8_t, LINE_BYTES_LIMIT + 1> line_bytes{};  // [1..160]
@@ -48,11 +48,10 @@ void list_new_page(Assembler& as);
 void list_advance(Assembler& as, int n);
 void list_end_line(Assembler& as);
 void list_line(Assembler& as);
-// Decides for the line just read whether it builds the formatted field: the
-// listing shows the field only while the LSTFOR counter is positive, and only
-// a LSTFOR statement on the line itself can change the counter, so a line
-// without the word LSTFOR under a counter of 0 or less needs no field.
-void note_line_for_listing(Assembler& as);
+// Decides, once the line's statement is known, whether the rest of the line
+// builds the formatted field: the listing shows it only while the LSTFOR
+// counter is positive, and only a LSTFOR statement changes the counter.
+void note_statement_for_listing(Assembler& as, bool lstfor_statement);
 void format_tab(Assembler& as, int n);
 void format_copy_token(Assembler& as);
 void format_copy_operand(Assembler& as);

@@ -285,7 +285,6 @@ void read_next_line(Assembler& as) {
             if (!obtained) continue;
         }
         as.token.line_position = 1;
-        note_line_for_listing(as);
         if (as.source.source_line[1] == '$' && as.source.line_length >= 1) {
             format_copy_rest(as);
             list_line(as);
