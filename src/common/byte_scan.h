@@ -28,16 +28,28 @@ inline std::uint64_t load(const void* p) {
 }
 
 // The index of the first byte `b` in [p, p + n), or n when there is none.
+// A range of eight bytes or more ends with a word that overlaps the one
+// before it, so no byte is looked at one by one.
 inline std::size_t find(const void* p, std::size_t n, std::uint8_t b) {
     const auto* bytes = static_cast<const std::uint8_t*>(p);
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (bytes[i] == b) return i;
+        }
+        return n;
+    }
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         if (std::uint64_t m = matches(load(bytes + i), b)) {
             return i + static_cast<std::size_t>(__builtin_ctzll(m)) / 8;
         }
     }
-    for (; i < n; ++i) {
-        if (bytes[i] == b) return i;
+    if (i < n) {
+        // The last eight bytes; those before i were looked at already (and
+        // held no b, so they make no false marks).
+        if (std::uint64_t m = matches(load(bytes + n - 8), b)) {
+            return n - 8 + static_cast<std::size_t>(__builtin_ctzll(m)) / 8;
+        }
     }
     return n;
 }
@@ -45,35 +57,46 @@ inline std::size_t find(const void* p, std::size_t n, std::uint8_t b) {
 // Whether [p, p + n) holds the byte `a` or the byte `b`.
 inline bool contains_either(const void* p, std::size_t n, std::uint8_t a, std::uint8_t b) {
     const auto* bytes = static_cast<const std::uint8_t*>(p);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (bytes[i] == a || bytes[i] == b) return true;
+        }
+        return false;
+    }
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
         std::uint64_t word = load(bytes + i);
-        if ((matches(word, a) | matches(word, b)) != 0) return true;
+        found |= matches(word, a) | matches(word, b);
     }
-    for (; i < n; ++i) {
-        if (bytes[i] == a || bytes[i] == b) return true;
-    }
-    return false;
+    std::uint64_t last = load(bytes + n - 8);  // overlaps the words before
+    found |= matches(last, a) | matches(last, b);
+    return found != 0;
 }
 
 // Copies [from, from + n) to `to` and tells whether it held the byte `a` or
-// the byte `b`: one pass, words of eight, with no call for the short copy.
+// the byte `b`: one pass, words of eight (the last overlapping the one
+// before), with no call for the short copy.
 inline bool copy_and_find_either(void* to, const void* from, std::size_t n, std::uint8_t a, std::uint8_t b) {
     auto* target = static_cast<std::uint8_t*>(to);
     const auto* bytes = static_cast<const std::uint8_t*>(from);
+    if (n < 8) {
+        bool found = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            target[i] = bytes[i];
+            found = found || bytes[i] == a || bytes[i] == b;
+        }
+        return found;
+    }
     std::uint64_t found = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
         std::uint64_t word = load(bytes + i);
         std::memcpy(target + i, &word, sizeof word);
         found |= matches(word, a) | matches(word, b);
     }
-    bool tail_found = false;
-    for (; i < n; ++i) {
-        target[i] = bytes[i];
-        tail_found = tail_found || bytes[i] == a || bytes[i] == b;
-    }
-    return found != 0 || tail_found;
+    std::uint64_t last = load(bytes + n - 8);
+    std::memcpy(target + n - 8, &last, sizeof last);
+    found |= matches(last, a) | matches(last, b);
+    return found != 0;
 }
 
 }  // namespace tms7::byte_scan
