@@ -288,8 +288,33 @@ bool formatting(const Assembler& as) {
 
 }  // namespace
 
+void start_line_for_listing(Assembler& as) {
+    ListingState& l = as.listing;
+    l.format_this_line = as.pass().lstfor > 0;
+    l.label_length = 0;
+    l.label_colon = false;
+}
+
 void note_statement_for_listing(Assembler& as, bool lstfor_statement) {
-    as.listing.format_this_line = as.pass().lstfor > 0 || lstfor_statement;
+    ListingState& l = as.listing;
+    if (l.format_this_line || !lstfor_statement) return;
+    // The field as the line would have built it so far: the label (and its
+    // colon), the tab, and the operation, which is still the current token.
+    l.format_this_line = true;
+    if (!formatting(as)) return;
+    l.formatted_length = 0;
+    const SourceState& s = as.source;
+    if (l.label_length > 0) {
+        int length = l.label_length < TEXT_BUFFER_SIZE ? l.label_length : TEXT_BUFFER_SIZE - 1;
+        format_append_run(l, &s.source_line[static_cast<std::size_t>(l.label_start)], 0, length,
+                          TEXT_BUFFER_SIZE - l.label_start);
+    }
+    if (l.label_colon) {
+        static constexpr std::uint8_t colon = ':';
+        format_append_run(l, &colon, 0, 1, 1);
+    }
+    format_tab(as, 1);
+    format_copy_token(as);
 }
 
 void format_tab(Assembler& as, int n) {

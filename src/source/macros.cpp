@@ -178,7 +178,6 @@ void start_macro_call(Assembler& as) {
     MacroState& m = as.macros;
     TokenState& t = as.token;
     int slot = enter_symbol(as);
-    note_statement_for_listing(as, false);
     bool perform = !d.defining_macro && d.assembling;
     if (perform) {
         const SymbolEntry& macro = symbol_at(as, slot);
