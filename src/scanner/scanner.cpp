@@ -243,17 +243,21 @@ void scan_number(Assembler& as, bool at_digit = false) {
         default: break;
         }
     }
-    t.token_value = 0;
+    // The value is summed up in a local: in the token's field every digit
+    // would wait for the store of the one before.
+    std::uint32_t value = 0;
     for (int i = first; i <= last; ++i) {
         int digit = static_cast<int>(ascii_upper(t.token_text[i])) - '0';
         if (digit > 9) digit -= 7;
         if (digit < 0 || digit >= radix) {
+            value = 0;
             t.token_value = 0;
             report_pass1(as, ERR_INVALID_DIGIT);
             break;
         }
-        t.token_value = t.token_value * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(digit);
+        value = value * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(digit);
     }
+    t.token_value = value;
     t.token_class = TK_NUMBER;
 }
 
