@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/buffer_input.h"
@@ -18,13 +19,20 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::size_t B = tms7::FileInput::BUFFER_SIZE;
 
-std::vector<std::string> lines_of(tms7::TextInput& input, std::size_t limit) {
+// Every line, read with read_line or (as_view) with read_line_view.
+std::vector<std::string> lines_of(tms7::TextInput& input, std::size_t limit, bool as_view = false) {
     std::vector<std::string> lines;
     std::string line;
     int error = 0;
     while (!input.at_end() && lines.size() < 100000) {
-        EXPECT_TRUE(input.read_line(line, limit, error));
-        lines.push_back(line);
+        if (as_view) {
+            std::string_view view;
+            EXPECT_TRUE(input.read_line_view(view, line, limit, error));
+            lines.emplace_back(view);
+        } else {
+            EXPECT_TRUE(input.read_line(line, limit, error));
+            lines.push_back(line);
+        }
     }
     return lines;
 }
@@ -61,12 +69,19 @@ TEST_F(FileInputTest, SameLinesAsTheInMemoryReader) {
         }
     }
     contents.push_back(std::string(3 * B + 7, 'c') + "\r\n" + std::string(2 * B, 'd'));
+    // Lines about as long as the limits, with and without a CR.
+    for (std::size_t length : {0u, 1u, 2u, 254u, 255u, 256u, 257u}) {
+        for (std::string end : {"\n", "\r\n", "\r\r\n"}) contents.push_back(std::string(length, 'e') + end + "f\n");
+    }
     for (const std::string& content : contents) {
         for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{255}, B + 3}) {
             tms7::BufferInput memory(content);
-            auto file = open(content);
-            EXPECT_EQ(lines_of(*file, limit), lines_of(memory, limit))
-                << "content of " << content.size() << " bytes, limit " << limit;
+            std::vector<std::string> expected = lines_of(memory, limit);
+            for (bool as_view : {false, true}) {
+                auto file = open(content);
+                EXPECT_EQ(lines_of(*file, limit, as_view), expected)
+                    << "content of " << content.size() << " bytes, limit " << limit << (as_view ? ", as views" : "");
+            }
         }
     }
 }

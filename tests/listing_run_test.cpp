@@ -51,6 +51,57 @@ TEST(ListingRun, ControlsHideTheirOwnLinesAndWhatTheySwitchOff) {
               "   15  0011            END\n");
 }
 
+TEST(ListingRun, LstforSwitchesTheFormattedFieldFromItsOwnLineOn) {
+    // The statement that makes LSTFOR positive is itself listed formatted, in
+    // any case of the word, after a label with or without a colon; one in a
+    // macro body works where the body is expanded; a counter that stays at 0
+    // or below keeps the lines as they stand.
+    const std::string source =
+        " NOP ;a\n"
+        "L1 lstfor + ;on\n"
+        " MOV A,B ;f\n"
+        "LBL2\n"
+        " MACRO #M\n"
+        " LSTFOR -\n"
+        "IN LSTFOR +\n"
+        " NOP ;in\n"
+        " ENDMAC\n"
+        " #M\n"
+        " LSTFOR -\n"
+        " LSTFOR -\n"
+        " NOP ;off\n"
+        "LONGLABEL12 : LstFor +\n"
+        " NOP ;still off\n"
+        "X: LSTFOR   +   ;on again\n"
+        " NOP ;on\n"
+        " = 5\n"
+        " END\n";
+    auto run = assemble({{"P.zsx", source}}, "P,P,P");
+    EXPECT_EQ(body_from(run.file("P.lst"), "    1  0000"),
+        "    1  0000 00         NOP ;a\n"
+        "    2  0001           L1        lstfor  +                 ;on\n"
+        "    3  0001 C0                  MOV     A,B               ;f\n"
+        "    4  0002           LBL2\n"
+        "    5  0002                     MACRO   #M\n"
+        "    6                  LSTFOR -\n"
+        "    7                 IN LSTFOR +\n"
+        "    8                  NOP ;in\n"
+        "    9  0002                     ENDMAC\n"
+        "   10  0002                     #M\n"
+        "    /  0002            LSTFOR -\n"
+        "    /  0002           IN        LSTFOR  +\n"
+        "    /  0002 00                  NOP                       ;in\n"
+        "   11  0003            LSTFOR -\n"
+        "   12  0003            LSTFOR -\n"
+        "   13  0003 00         NOP ;off\n"
+        "   14  0004           LONGLABEL12 : LstFor +\n"
+        "   15  0004 00         NOP ;still off\n"
+        "   16  0005           X:        LSTFOR  +                 ;on again\n"
+        "   17  0005 00                  NOP                       ;on\n"
+        "   18  0006                     =       5\n"
+        "   19  0006                     END\n");
+}
+
 TEST(ListingRun, PagsizGivesPagesOfThreeHeaderLinesAndTheRest) {
     std::string source = " PAGSIZ 20\n TITL 'T'\n";
     for (int i = 0; i < 60; ++i) source += " NOP\n";

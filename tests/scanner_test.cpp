@@ -149,6 +149,34 @@ TEST(Scanner, LexicalErrorsOnlyInPassOne) {
     EXPECT_EQ(f.mem.console_output, "");
 }
 
+// Runs of blanks of every length up to past two words of eight, with other
+// blank characters (a control character, DEL) at every place, followed by a
+// name or by the line's end: one blank token of the whole run, then the rest.
+TEST(Scanner, BlankRunsOfEveryLength) {
+    LineFixture f;
+    for (int length = 1; length <= 20; ++length) {
+        for (int other = -1; other < length; ++other) {
+            for (const char* other_char : {"\x01", "\x7f"}) {
+                for (const char* after : {"XY", ""}) {
+                    std::string run(static_cast<std::size_t>(length), ' ');
+                    if (other >= 0) run[static_cast<std::size_t>(other)] = other_char[0];
+                    f.set_line("A" + run + after);
+                    tms7::next_token(f.as);
+                    std::string where = "run of " + std::to_string(length) + ", other at " + std::to_string(other);
+                    ASSERT_EQ(f.as.token.token_class, tms7::TK_BLANK) << where;
+                    EXPECT_EQ(f.token_text(), run) << where;
+                    EXPECT_EQ(f.as.token.line_position, length + 2) << where;
+                    tms7::next_token(f.as);
+                    EXPECT_EQ(f.as.token.token_class, *after ? tms7::TK_NAME : tms7::TK_EOL) << where;
+                    if (*after) {
+                        EXPECT_EQ(f.token_text(), "XY") << where;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(Scanner, TokenSequence) {
     LineFixture f;
     f.set_line("  LDA @T(B),R5");

@@ -15,6 +15,52 @@ namespace tms7 {
 
 namespace {
 
+// Eight steps of the check word at once: the byte's bits enter least
+// significant first, so the table is indexed by the byte reversed.
+struct CheckTables {
+    std::array<std::uint16_t, 256> step{};
+    std::array<std::uint8_t, 256> reversed{};
+    constexpr CheckTables() {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i << 8;
+            for (int k = 0; k < 8; ++k) c = (c & 0x8000u) ? ((c << 1) ^ 0x8005u) & 0xFFFFu : (c << 1) & 0xFFFFu;
+            step[i] = static_cast<std::uint16_t>(c);
+            std::uint32_t r = 0;
+            for (int k = 0; k < 8; ++k) r |= ((i >> k) & 1u) << (7 - k);
+            reversed[i] = static_cast<std::uint8_t>(r);
+        }
+    }
+};
+constexpr CheckTables check_tables;
+
+}  // namespace
+
+std::uint16_t update_check(std::uint16_t check, std::uint8_t b) {
+    std::uint32_t index = (static_cast<std::uint32_t>(check) >> 8) ^ check_tables.reversed[b];
+    return static_cast<std::uint16_t>(check_tables.step[index] ^ ((static_cast<std::uint32_t>(check) << 8) & 0xFF00u));
+}
+
+namespace {
+
+// emit_object_byte's work, inlined into this file's writers of records.
+[[gnu::always_inline]] inline void put_object_byte(Assembler& as, std::uint32_t b) {
+    if (as.driver.pass_index != 1) return;
+    auto byte = static_cast<std::uint8_t>(b & 0xFFu);
+    OpenFile& file = as.source.object_file;
+    // A byte that goes into the room of the output's buffer cannot fail.
+    if (file.output && !file.output->write_byte_in_room(byte)) {
+        file.output->write_byte(byte);
+        check_output(file);
+    }
+    as.object.object_check = update_check(as.object.object_check, byte);
+}
+
+}  // namespace
+
+void emit_object_byte(Assembler& as, std::uint32_t b) { put_object_byte(as, b); }
+
+namespace {
+
 constexpr std::uint8_t TAG_BYTE_CLASS = 0x0A;
 constexpr std::uint8_t TAG_WORD_CLASS = 0x10;
 constexpr std::uint8_t TAG_BYTE_PART = 0x1E;
@@ -76,19 +122,19 @@ void begin_plain_relocation(Assembler& as, std::uint8_t& announced, std::uint32_
                             std::uint8_t reloc, std::uint16_t number, int range_class) {
     std::uint8_t c = announced_class(range_class);
     if (c != announced) {
-        emit_object_byte(as, class_tag + c);
+        put_object_byte(as, class_tag + c);
         announced = c;
     }
     check_range(as, value, limits);
-    emit_object_byte(as, group_tag + plain_tag_offset(reloc) + (is_negative(value) ? NEGATIVE_OFFSET : 0));
-    emit_object_byte(as, number);
+    put_object_byte(as, group_tag + plain_tag_offset(reloc) + (is_negative(value) ? NEGATIVE_OFFSET : 0));
+    put_object_byte(as, number);
 }
 
 void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
                      std::uint16_t number, int range_class) {
     if (reloc == RK_ABSOLUTE) {
         check_range(as, value, byte_value_limits[selector(range_class)]);
-        emit_object_byte(as, TAG_ABSOLUTE_BYTE);
+        put_object_byte(as, TAG_ABSOLUTE_BYTE);
         emit_code_byte(as, value);
         return;
     }
@@ -108,14 +154,14 @@ void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
         report_error(as, 1, reloc == RK_SEGMENT ? ERR_TYPE_CONFLICT : ERR_OPERATOR_NOT_ALLOWED);
         tag = TAG_BYTE_PART;
     }
-    emit_object_byte(as, tag);
-    emit_object_byte(as, number);
-    emit_object_byte(as, k);
+    put_object_byte(as, tag);
+    put_object_byte(as, number);
+    put_object_byte(as, k);
     if (k == 0) {
         emit_code_byte(as, value);
     } else {
         emit_code_byte(as, value >> 8);
-        emit_object_byte(as, value);
+        put_object_byte(as, value);
     }
 }
 
@@ -123,15 +169,15 @@ void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
 void emit_high_word_parts(Assembler& as, std::uint32_t value, std::uint8_t reloc,
                           std::uint16_t number) {
     std::uint32_t tag = reloc == RK_HWRD_EXTERNAL ? TAG_BYTE_PART_EXTERNAL : TAG_BYTE_PART;
-    emit_object_byte(as, tag);
-    emit_object_byte(as, number);
-    emit_object_byte(as, 3);
+    put_object_byte(as, tag);
+    put_object_byte(as, number);
+    put_object_byte(as, 3);
     emit_code_byte(as, value >> 24);
-    emit_object_byte(as, value >> 16);
+    put_object_byte(as, value >> 16);
     emit_object_word(as, value);
-    emit_object_byte(as, tag);
-    emit_object_byte(as, number);
-    emit_object_byte(as, 2);
+    put_object_byte(as, tag);
+    put_object_byte(as, number);
+    put_object_byte(as, 2);
     emit_code_byte(as, value >> 16);
     emit_object_word(as, value);
 }
@@ -140,7 +186,7 @@ void emit_word_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
                      std::uint16_t number, int range_class) {
     if (reloc == RK_ABSOLUTE) {
         check_range(as, value, word_value_limits[selector(range_class)]);
-        emit_object_byte(as, TAG_ABSOLUTE_WORD);
+        put_object_byte(as, TAG_ABSOLUTE_WORD);
         emit_code_word(as, value);
         return;
     }
@@ -169,7 +215,7 @@ void emit_word_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
 
 void emit_long_value(Assembler& as, std::uint32_t value, std::uint8_t reloc, std::uint16_t number) {
     if (reloc == RK_ABSOLUTE) {
-        emit_object_byte(as, TAG_ABSOLUTE_LONG);
+        put_object_byte(as, TAG_ABSOLUTE_LONG);
     } else {
         std::uint32_t tag = 0x32;
         if (is_plain_relocation(reloc)) {
@@ -177,8 +223,8 @@ void emit_long_value(Assembler& as, std::uint32_t value, std::uint8_t reloc, std
         } else {
             report_error(as, 1, reloc == RK_SEGMENT ? ERR_TYPE_CONFLICT : ERR_OPERATOR_NOT_ALLOWED);
         }
-        emit_object_byte(as, tag);
-        emit_object_byte(as, number);
+        put_object_byte(as, tag);
+        put_object_byte(as, number);
     }
     emit_code_word(as, value >> 16);
     emit_code_word(as, value);
@@ -189,46 +235,9 @@ std::uint32_t two_digits(int v) { return static_cast<std::uint32_t>(((v % 100) +
 
 }  // namespace
 
-namespace {
-
-// Eight steps of the check word at once: the byte's bits enter least
-// significant first, so the table is indexed by the byte reversed.
-struct CheckTables {
-    std::array<std::uint16_t, 256> step{};
-    std::array<std::uint8_t, 256> reversed{};
-    constexpr CheckTables() {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i << 8;
-            for (int k = 0; k < 8; ++k) c = (c & 0x8000u) ? ((c << 1) ^ 0x8005u) & 0xFFFFu : (c << 1) & 0xFFFFu;
-            step[i] = static_cast<std::uint16_t>(c);
-            std::uint32_t r = 0;
-            for (int k = 0; k < 8; ++k) r |= ((i >> k) & 1u) << (7 - k);
-            reversed[i] = static_cast<std::uint8_t>(r);
-        }
-    }
-};
-constexpr CheckTables check_tables;
-
-}  // namespace
-
-std::uint16_t update_check(std::uint16_t check, std::uint8_t b) {
-    std::uint32_t index = (static_cast<std::uint32_t>(check) >> 8) ^ check_tables.reversed[b];
-    return static_cast<std::uint16_t>(check_tables.step[index] ^ ((static_cast<std::uint32_t>(check) << 8) & 0xFF00u));
-}
-
-void emit_object_byte(Assembler& as, std::uint32_t b) {
-    if (as.driver.pass_index != 1) return;
-    auto byte = static_cast<std::uint8_t>(b & 0xFFu);
-    OpenFile& file = as.source.object_file;
-    if (file.output) {
-        file.output->write_byte(byte);
-        check_output(file);
-    }
-    as.object.object_check = update_check(as.object.object_check, byte);
-}
 
 void emit_code_byte(Assembler& as, std::uint32_t b) {
-    emit_object_byte(as, b);
+    put_object_byte(as, b);
     LocationState& loc = as.location;
     auto count = static_cast<std::int16_t>(static_cast<std::uint16_t>(loc.line_byte_count) + 1u);
     // Only the first LINE_BYTES_LIMIT bytes of a statement are kept for the
@@ -246,8 +255,8 @@ void emit_code_word(Assembler& as, std::uint32_t w) {
 }
 
 void emit_object_word(Assembler& as, std::uint32_t w) {
-    emit_object_byte(as, w >> 8);
-    emit_object_byte(as, w);
+    put_object_byte(as, w >> 8);
+    put_object_byte(as, w);
 }
 
 void emit_object_long(Assembler& as, std::uint32_t x) {
@@ -258,18 +267,18 @@ void emit_object_long(Assembler& as, std::uint32_t x) {
 void emit_object_name(Assembler& as, const SymbolEntry& symbol) {
     if (as.driver.pass_index != 1) return;  // nothing would be written
     int length = symbol.name_length < 0 ? 0 : (symbol.name_length > 255 ? 255 : symbol.name_length);
-    emit_object_byte(as, static_cast<std::uint32_t>(length));
-    for (int i = 0; i < length; ++i) emit_object_byte(as, pool_char(as, symbol.name_start + i));
+    put_object_byte(as, static_cast<std::uint32_t>(length));
+    for (int i = 0; i < length; ++i) put_object_byte(as, pool_char(as, symbol.name_start + i));
 }
 
 void emit_location_record(Assembler& as) {
     const LocationState& loc = as.location;
     if (loc.current_segment_kind == absolute) {
-        emit_object_byte(as, TAG_LOCATION_ABSOLUTE);
+        put_object_byte(as, TAG_LOCATION_ABSOLUTE);
         emit_object_word(as, 0);
     } else {
-        emit_object_byte(as, TAG_LOCATION_RELOCATABLE);
-        emit_object_byte(as, loc.current_segment_number);
+        put_object_byte(as, TAG_LOCATION_RELOCATABLE);
+        put_object_byte(as, loc.current_segment_number);
     }
     emit_object_long(as, loc.location_counter);
 }
@@ -277,11 +286,11 @@ void emit_location_record(Assembler& as) {
 void emit_symbol_address(Assembler& as, std::uint8_t absolute_tag, const SymbolEntry& symbol,
                          std::uint32_t value) {
     if (symbol.kind == absolute) {
-        emit_object_byte(as, absolute_tag);
+        put_object_byte(as, absolute_tag);
         emit_object_word(as, 0);
     } else {
-        emit_object_byte(as, absolute_tag + 1u);
-        emit_object_byte(as, symbol.attributes & ATTR_INDEX);
+        put_object_byte(as, absolute_tag + 1u);
+        put_object_byte(as, symbol.attributes & ATTR_INDEX);
     }
     emit_object_long(as, value);
 }
@@ -290,17 +299,17 @@ void write_module_header(Assembler& as, int kind, int module_type) {
     DriverState& d = as.driver;
     // The header must precede the module's code, so it is written in pass 1.
     d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
-    emit_object_byte(as, static_cast<std::uint32_t>(kind));
-    emit_object_byte(as, 0x03);
-    emit_object_byte(as, 0x02);
-    emit_object_byte(as, static_cast<std::uint32_t>(module_type));
-    emit_object_byte(as, two_digits(d.date_time[3]));
-    emit_object_byte(as, two_digits(d.date_time[4]));
-    emit_object_byte(as, two_digits(d.date_time[5]));
+    put_object_byte(as, static_cast<std::uint32_t>(kind));
+    put_object_byte(as, 0x03);
+    put_object_byte(as, 0x02);
+    put_object_byte(as, static_cast<std::uint32_t>(module_type));
+    put_object_byte(as, two_digits(d.date_time[3]));
+    put_object_byte(as, two_digits(d.date_time[4]));
+    put_object_byte(as, two_digits(d.date_time[5]));
     if (d.module_name_symbol != nullptr) {
         emit_object_name(as, *d.module_name_symbol);
     } else {
-        emit_object_byte(as, 0);
+        put_object_byte(as, 0);
     }
     d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
     emit_location_record(as);

@@ -53,6 +53,7 @@ void start_line_state(Assembler& as) {
     loc.line_byte_count = 0;
     d.define_label = false;
     as.listing.formatted_length = 0;
+    start_line_for_listing(as);
     d.hide_location = true;
     as.expr.expr_top = 0;
     d.report_value_errors = d.pass_index == 1;
@@ -75,10 +76,13 @@ void scan_label(Assembler& as) {
     } else if (label.attributes & ATTR_PUBLIC) {
         as.location.label_flags |= ATTR_PUBLIC;
     }
+    as.listing.label_start = as.token.line_position - as.token.token_length;
+    as.listing.label_length = as.token.token_length;
     format_copy_token(as);
     next_token(as);
     if (as.token.token_class == TK_BLANK) next_token(as);
     if (as.token.token_class == TK_COLON) {
+        as.listing.label_colon = true;
         format_copy_token(as);
         next_token(as);
     }
@@ -112,6 +116,7 @@ void process_statement(Assembler& as) {
     DriverState& d = as.driver;
     const Keyword& keyword = keyword_table[d.keyword_index];
     d.statement_class = keyword.keyword_class;
+    note_statement_for_listing(as, d.statement_class == KC_LSTFOR);
     if (d.defining_macro && !processed_while_defining(d.statement_class)) return;
     next_token(as);
     format_tab(as, 2);

@@ -313,9 +313,14 @@ Step ExpressionParse::close_parenthesis() {
 void ExpressionParse::finish() {
     ExprState& e = as.expr;
     while (e.operator_top > 0) {
-        if (e.operator_stack[e.operator_top] == TK_LPAREN) {
+        std::uint8_t op = e.operator_stack[e.operator_top];
+        if (op == TK_LPAREN) {
             syntax_error(as);
             break;
+        }
+        if (op == TK_UPLUS) {
+            e.operator_top -= 1;  // reduce's step for the leading unary plus: nothing to apply
+            continue;
         }
         reduce(as);
     }

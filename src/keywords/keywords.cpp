@@ -1,6 +1,5 @@
 #include "keywords/keywords.h"
 
-#include <cstring>
 
 #include "assembler.h"
 #include "scanner/scanner.h"
@@ -149,37 +148,76 @@ const std::array<Keyword, KEYWORD_COUNT> keyword_table = {{
     {"XORP  ", 0x83, 14, KC_PERIPHERAL},  // 133
 }};
 
-bool find_keyword(const Assembler& as, int& index) {
-    // Each name as one number, its six bytes most significant first, so that
-    // numeric order is the table's byte order and a comparison is one step.
-    auto pack = [](auto byte_at) {
-        std::uint64_t key = 0;
-        for (int i = 0; i < 6; ++i) key = (key << 8) | static_cast<std::uint8_t>(byte_at(i));
-        return key;
-    };
-    static const std::array<std::uint64_t, KEYWORD_COUNT> packed = [&pack] {
-        std::array<std::uint64_t, KEYWORD_COUNT> keys{};
+namespace {
+
+// Each name as one number, its six bytes most significant first.
+template <typename ByteAt>
+std::uint64_t pack_name(ByteAt byte_at) {
+    std::uint64_t key = 0;
+    for (int i = 0; i < 6; ++i) key = (key << 8) | static_cast<std::uint8_t>(byte_at(i));
+    return key;
+}
+
+// The keywords in an open-addressing hash of their packed names, so that a
+// lookup is usually one probe instead of a binary search.
+constexpr int KEYWORD_HASH_BITS = 9;
+constexpr std::size_t KEYWORD_HASH_SIZE = std::size_t{1} << KEYWORD_HASH_BITS;
+
+struct KeywordHash {
+    std::array<std::uint64_t, KEYWORD_HASH_SIZE> keys{};
+    std::array<std::int16_t, KEYWORD_HASH_SIZE> indexes{};
+};
+
+std::size_t keyword_bucket(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - KEYWORD_HASH_BITS));
+}
+
+const KeywordHash& keyword_hash() {
+    static const KeywordHash hash = [] {
+        KeywordHash h;
+        h.indexes.fill(-1);
         for (std::size_t k = 0; k < KEYWORD_COUNT; ++k) {
-            keys[k] = pack([k](int i) { return keyword_table[k].keyword_name[i]; });
+            std::uint64_t key = pack_name([k](int i) { return keyword_table[k].keyword_name[i]; });
+            std::size_t b = keyword_bucket(key);
+            while (h.indexes[b] >= 0) b = (b + 1) & (KEYWORD_HASH_SIZE - 1);
+            h.keys[b] = key;
+            h.indexes[b] = static_cast<std::int16_t>(k);
         }
-        return keys;
+        return h;
     }();
+    return hash;
+}
+
+}  // namespace
+
+bool find_keyword(const Assembler& as, int& index) {
     const TokenState& t = as.token;
     if (t.token_length > 6) return false;
-    std::uint64_t key = pack([&t](int i) { return i < t.token_length ? ascii_upper(t.token_text[i + 1]) : ' '; });
-    int lo = 0;
-    int hi = keyword_last;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        std::uint64_t here = packed[static_cast<std::size_t>(mid)];
-        if (key == here) {
-            index = mid;
+    // The token's bytes 1..6 in one word, the first most significant (read
+    // byte by byte: the scanner has just stored them so), cut to the length,
+    // upper-cased and blank padded.
+    std::uint64_t word = 0;
+    for (int i = 0; i < 6; ++i) word = (word << 8) | t.token_text[static_cast<std::size_t>(i) + 1];
+    constexpr std::uint64_t six = 0xFFFFFFFFFFFFull;
+    std::uint64_t keep = (six << (8 * (6 - t.token_length))) & six;
+    std::uint64_t blanks = 0x202020202020ull & ~keep;
+    word &= keep;
+    // Per byte: 0x80 when it is 'a'..'z' (no byte carries into the next: each
+    // sum stays below 0x100 for bytes below 0x80; bytes of 0x80 and more are left alone).
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7Full;
+    std::uint64_t seven = word & low7;
+    std::uint64_t above_a = seven + 0x1F1F1F1F1F1Full;  // bit 7 set when >= 'a' (0x61)
+    std::uint64_t above_z = seven + 0x050505050505ull;  // bit 7 set when >= '{' (0x7B)
+    std::uint64_t lower = above_a & ~above_z & ~word & 0x808080808080ull;
+    std::uint64_t key = (word - (lower >> 2)) | blanks;  // 0x20 off each lower-case letter
+    const KeywordHash& h = keyword_hash();
+    for (std::size_t b = keyword_bucket(key);; b = (b + 1) & (KEYWORD_HASH_SIZE - 1)) {
+        if (h.indexes[b] < 0) return false;
+        if (h.keys[b] == key) {
+            index = h.indexes[b];
             return true;
         }
-        if (key < here) hi = mid - 1;
-        else lo = mid + 1;
     }
-    return false;
 }
 
 namespace {
@@ -198,27 +236,10 @@ constexpr std::array<std::uint16_t, 48> build_precedence() {
     return p;
 }
 
-// Rows: previous category 4..11; columns: next category 4..11.
-constexpr bool follow_table[8][8] = {
-    //           4      5      6      7      8      9      10     11
-    /* 4  */ {false, false, true,  false, true,  false, false, true},
-    /* 5  */ {true,  false, false, false, false, true,  false, false},
-    /* 6  */ {true,  true,  false, false, false, true,  false, false},
-    /* 7  */ {false, false, false, false, false, false, false, false},
-    /* 8  */ {false, false, true,  false, true,  false, false, true},
-    /* 9  */ {true,  true,  false, false, false, true,  false, false},
-    /* 10 */ {false, false, false, false, false, false, false, false},
-    /* 11 */ {true,  true,  false, false, false, true,  false, false},
-};
 
 }  // namespace
 
 const std::array<std::uint16_t, 48> operator_precedence = build_precedence();
-
-bool expression_follow(int previous, int next) {
-    if (previous < 4 || previous > 11 || next < 4 || next > 11) return false;
-    return follow_table[previous - 4][next - 4];
-}
 
 const std::array<RangeLimits, 7> byte_value_limits = {{
     {255, -256}, {255, -128}, {127, -128}, {255, 0}, {127, 0}, {255, 128}, {255, -256},

@@ -42,8 +42,24 @@ bool find_keyword(const Assembler& as, int& index);
 
 // Precedence per token class (smaller binds tighter).
 extern const std::array<std::uint16_t, 48> operator_precedence;
-// Which token category (4..11) may follow which inside an expression.
-bool expression_follow(int previous, int next);
+// Which token category (4..11) may follow which inside an expression: rows
+// the previous category 4..11, columns the next (inline: the expression
+// parser asks twice per token).
+inline constexpr bool expression_follow_table[8][8] = {
+    //           4      5      6      7      8      9      10     11
+    /* 4  */ {false, false, true,  false, true,  false, false, true},
+    /* 5  */ {true,  false, false, false, false, true,  false, false},
+    /* 6  */ {true,  true,  false, false, false, true,  false, false},
+    /* 7  */ {false, false, false, false, false, false, false, false},
+    /* 8  */ {false, false, true,  false, true,  false, false, true},
+    /* 9  */ {true,  true,  false, false, false, true,  false, false},
+    /* 10 */ {false, false, false, false, false, false, false, false},
+    /* 11 */ {true,  true,  false, false, false, true,  false, false},
+};
+inline bool expression_follow(int previous, int next) {
+    if (previous < 4 || previous > 11 || next < 4 || next > 11) return false;
+    return expression_follow_table[previous - 4][next - 4];
+}
 
 inline constexpr char hex_digits[] = "0123456789ABCDEF";
 

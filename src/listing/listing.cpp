@@ -3,9 +3,11 @@
 // the formatted source field built while the driver reads a statement.
 #include "listing/listing.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "assembler.h"
+#include "common/byte_scan.h"
 #include "keywords/keywords.h"
 #include "listing/listing_text.h"
 #include "scanner/scanner.h"
@@ -38,39 +40,35 @@ void format_append(ListingState& l, std::uint8_t c) {
 
 // format_append of each of the n characters from `text` (or of n times `fill`
 // when text is null), in one piece: what does not fit overwrites the last
-// position, so the last character ends there.
-void format_append_run(ListingState& l, const std::uint8_t* text, std::uint8_t fill, int n) {
+// position, so the last character ends there. `text_room` is how many bytes
+// may be read from `text`: the copy goes in words of eight where the source
+// and the formatted line have room for that (bytes after the formatted
+// length are never read), short copies of variable length being slow.
+void format_append_run(ListingState& l, const std::uint8_t* text, std::uint8_t fill, int n, int text_room = 0) {
     if (n <= 0) return;
     int length = l.formatted_length < 0 ? 0 : l.formatted_length;
     if (length > FORMATTED_LIMIT - 1) length = FORMATTED_LIMIT - 1;
     int room = FORMATTED_LIMIT - length;
     int k = n < room ? n : room;
     std::uint8_t* target = &l.formatted_line[static_cast<std::size_t>(length) + 1];
-    if (text) std::memcpy(target, text, static_cast<std::size_t>(k));
-    else std::memset(target, fill, static_cast<std::size_t>(k));
+    int words = (k + 7) / 8;
+    bool target_room = length + 8 * words < TEXT_BUFFER_SIZE;
+    if (text) {
+        if (target_room && 8 * words <= text_room) {
+            for (int i = 0; i < words; ++i) std::memcpy(target + 8 * i, text + 8 * i, 8);
+        } else {
+            std::memcpy(target, text, static_cast<std::size_t>(k));
+        }
+    } else {
+        if (target_room) {
+            for (int i = 0; i < words; ++i) std::memset(target + 8 * i, fill, 8);
+        } else {
+            std::memset(target, fill, static_cast<std::size_t>(k));
+        }
+    }
     length += k;
     if (n > k) l.formatted_line[FORMATTED_LIMIT] = text ? text[n - 1] : fill;
     l.formatted_length = length;
-}
-
-// Line number, and with a wide listing the file level and the line in the
-// file; a line from a macro expansion shows "/" and blanks instead.
-void append_line_number_fields(Assembler& as, std::string& out) {
-    const PassState& ps = as.pass();
-    bool expansion = as.driver.expanding_macro;
-    if (expansion) {
-        out += "    /";
-    } else {
-        append_number(out, ps.line_number, 5);
-    }
-    if (ps.lstwid > 0) {
-        if (expansion) {
-            out += "       ";
-        } else {
-            append_number(out, ps.file_level, 2);
-            append_number(out, ps.file_line_number, 5);
-        }
-    }
 }
 
 // The code bytes kept for this statement: all of them up to the buffer's size.
@@ -78,14 +76,6 @@ int stored_byte_count(const Assembler& as) {
     int count = as.location.line_byte_count;
     if (count < 0) return 0;
     return count < LINE_BYTES_LIMIT ? count : LINE_BYTES_LIMIT;
-}
-
-// The formatted field up to its end marker, never beyond what was appended.
-void append_formatted_text(const ListingState& l, std::string& out) {
-    int length = l.formatted_length < FORMATTED_LIMIT ? l.formatted_length : FORMATTED_LIMIT;
-    for (int i = 1; i <= length && l.formatted_line[i] != END_OF_LINE; ++i) {
-        out += static_cast<char>(l.formatted_line[i]);
-    }
 }
 
 // Bytes 5 and on, four per line, each line led by the location of its first byte.
@@ -174,40 +164,161 @@ void list_end_line(Assembler& as) {
     list_advance(as, 1);
 }
 
+namespace {
+
+// The listing line is put together in a fixed buffer: its fields have fixed
+// widths but for numbers of more digits than their field, and the source
+// part is at most 255 characters.
+constexpr std::size_t LINE_TEXT_ROOM = 160 + TEXT_BUFFER_SIZE;
+
+// n (0..16) blanks: always sixteen are stored, the buffer has room for them.
+char* put_spaces(char* out, int n) {
+    std::memset(out, ' ', 16);
+    return out + n;
+}
+
+// v in decimal, right-aligned in `width` columns (a longer number whole).
+// The digits are stored straight into place, right to left.
+char* put_number(char* out, std::int64_t v, int width) {
+    if (v < 0) {
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        int n = static_cast<int>(end - digits);
+        if (n < width) out = put_spaces(out, width - n);
+        for (int i = 0; i < n; ++i) out[i] = digits[i];
+        return out + n;
+    }
+    if (width == 5 && v < 100000) {
+        // The usual line number: five places, the leading zeros blanked.
+        auto x = static_cast<std::uint32_t>(v);
+        char digits[5];
+        for (int i = 4; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + x % 10);
+            x /= 10;
+        }
+        for (int i = 0; i < 4 && digits[i] == '0'; ++i) digits[i] = ' ';
+        std::memcpy(out, digits, sizeof digits);
+        return out + 5;
+    }
+    auto u = static_cast<std::uint64_t>(v);
+    int n = 1;
+    for (std::uint64_t rest = u; rest >= 10; rest /= 10) n += 1;
+    if (n < width) out = put_spaces(out, width - n);
+    char* digit = out + n;
+    do {
+        *--digit = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    return out + n;
+}
+
+char* put_hex_byte(char* out, std::uint32_t b) {
+    out[0] = hex_digits[(b & 0xFF) >> 4];
+    out[1] = hex_digits[b & 0x0F];
+    return out + 2;
+}
+
+}  // namespace
+
 void list_line(Assembler& as) {
     const DriverState& d = as.driver;
     const ListingState& l = as.listing;
     if (d.pass_index != 1 || !l.listing_enabled || !l.list_this_line) return;
     const PassState& ps = as.pass();
-    std::string& out = as.listing.line_text;
-    out.clear();
-    append_line_number_fields(as, out);
-    out += "  ";
-    if (!d.assembling || d.hide_location) {
-        out += "    ";
+    char text[LINE_TEXT_ROOM];
+    char* out = text;
+    // Line number, and with a wide listing the file level and the line in the
+    // file; a line from a macro expansion shows "/" and blanks instead.
+    if (d.expanding_macro) {
+        out = put_spaces(out, 4);
+        *out++ = '/';
+        if (ps.lstwid > 0) out = put_spaces(out, 7);
     } else {
-        write_hex_word(out, as.location.line_location);
+        out = put_number(out, ps.line_number, 5);
+        if (ps.lstwid > 0) {
+            out = put_number(out, ps.file_level, 2);
+            out = put_number(out, ps.file_line_number, 5);
+        }
     }
-    out += ' ';
+    out = put_spaces(out, 2);
+    if (!d.assembling || d.hide_location) {
+        out = put_spaces(out, 4);
+    } else {
+        out = put_hex_byte(out, as.location.line_location >> 8);
+        out = put_hex_byte(out, as.location.line_location);
+    }
+    *out++ = ' ';
     int shown = stored_byte_count(as);
     if (shown > CODE_BYTES_ON_LINE) shown = CODE_BYTES_ON_LINE;
-    for (int i = 1; i <= CODE_FIELD_PAIRS; ++i) {
-        if (i <= shown) write_hex_byte(out, l.line_bytes[i]);
-        else out += "  ";
-    }
+    for (int i = 1; i <= shown; ++i) out = put_hex_byte(out, l.line_bytes[static_cast<std::size_t>(i)]);
+    out = put_spaces(out, 2 * (CODE_FIELD_PAIRS - shown));
+    // The formatted field or the source line, up to its end marker.
+    const std::uint8_t* first;
+    std::size_t limit;
     if (ps.lstfor > 0 && !d.hide_location) {
-        append_formatted_text(l, out);
+        first = l.formatted_line.data() + 1;
+        int length = l.formatted_length < FORMATTED_LIMIT ? l.formatted_length : FORMATTED_LIMIT;
+        limit = length > 0 ? static_cast<std::size_t>(length) : 0;
     } else {
-        write_line_text(out, as.source.source_line);
+        first = as.source.source_line.data() + 1;
+        limit = as.source.source_line.size() - 1;
     }
-    out += '\n';
-    list_write(as, out);
+    std::size_t length = byte_scan::find(first, limit, END_OF_LINE);
+    // In words of eight where the text buffer has room for the last word's
+    // rest (256 bytes from its position 1); the line buffer always has.
+    if (length <= 248) {
+        for (std::size_t i = 0; i < length; i += 8) std::memcpy(out + i, first + i, 8);
+    } else {
+        std::memcpy(out, first, length);
+    }
+    out += length;
+    *out++ = '\n';
+    list_write(as, std::string_view(text, static_cast<std::size_t>(out - text)));
     list_advance(as, 1);
     if (as.location.line_byte_count > CODE_BYTES_ON_LINE && ps.lstcod > 0) list_continuation_lines(as);
 }
 
+namespace {
+
+// The formatted field is built in pass 2 for the listing only: without a
+// listing (fixed before the first pass) nothing reads it.
+bool formatting(const Assembler& as) {
+    return as.driver.pass_index == 1 && as.listing.listing_enabled && as.listing.format_this_line;
+}
+
+}  // namespace
+
+void start_line_for_listing(Assembler& as) {
+    ListingState& l = as.listing;
+    l.format_this_line = as.pass().lstfor > 0;
+    l.label_length = 0;
+    l.label_colon = false;
+}
+
+void note_statement_for_listing(Assembler& as, bool lstfor_statement) {
+    ListingState& l = as.listing;
+    if (l.format_this_line || !lstfor_statement) return;
+    // The field as the line would have built it so far: the label (and its
+    // colon), the tab, and the operation, which is still the current token.
+    l.format_this_line = true;
+    if (!formatting(as)) return;
+    l.formatted_length = 0;
+    const SourceState& s = as.source;
+    if (l.label_length > 0) {
+        int length = l.label_length < TEXT_BUFFER_SIZE ? l.label_length : TEXT_BUFFER_SIZE - 1;
+        format_append_run(l, &s.source_line[static_cast<std::size_t>(l.label_start)], 0, length,
+                          TEXT_BUFFER_SIZE - l.label_start);
+    }
+    if (l.label_colon) {
+        static constexpr std::uint8_t colon = ':';
+        format_append_run(l, &colon, 0, 1, 1);
+    }
+    format_tab(as, 1);
+    format_copy_token(as);
+}
+
 void format_tab(Assembler& as, int n) {
-    if (as.driver.pass_index != 1) return;
+    if (!formatting(as)) return;
     ListingState& l = as.listing;
     if (as.token.token_text[1] == END_OF_LINE) {
         format_append(l, END_OF_LINE);
@@ -222,29 +333,35 @@ void format_tab(Assembler& as, int n) {
 }
 
 void format_copy_token(Assembler& as) {
-    if (as.driver.pass_index != 1) return;
+    if (!formatting(as)) return;
     const TokenState& t = as.token;
     int length = t.token_length < TEXT_BUFFER_SIZE ? t.token_length : TEXT_BUFFER_SIZE - 1;
-    format_append_run(as.listing, &t.token_text[1], 0, length);
+    format_append_run(as.listing, &t.token_text[1], 0, length, TEXT_BUFFER_SIZE - 1);
 }
 
 void format_copy_operand(Assembler& as) {
-    if (as.driver.pass_index != 1) return;
+    if (!formatting(as)) return;
     const SourceState& s = as.source;
     int first = as.driver.operand_start < 1 ? 1 : as.driver.operand_start;
     int last = as.token.line_position - as.token.token_length - 1;
     if (last > s.line_length) last = s.line_length;
     if (last > MAX_LINE_LENGTH) last = MAX_LINE_LENGTH;
     while (last >= first && is_blank_char(s.source_line[last])) --last;
-    if (last >= first) format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1);
+    if (last >= first) {
+        format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1,
+                          TEXT_BUFFER_SIZE - first);
+    }
 }
 
 void format_copy_rest(Assembler& as) {
-    if (as.driver.pass_index != 1) return;
+    if (!formatting(as)) return;
     const SourceState& s = as.source;
     int first = as.token.line_position < 1 ? 1 : as.token.line_position;
     int last = s.line_length <= MAX_LINE_LENGTH ? s.line_length : MAX_LINE_LENGTH;
-    if (last >= first) format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1);
+    if (last >= first) {
+        format_append_run(as.listing, &s.source_line[static_cast<std::size_t>(first)], 0, last - first + 1,
+                          TEXT_BUFFER_SIZE - first);
+    }
     format_append(as.listing, END_OF_LINE);
 }
 

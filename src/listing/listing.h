@@ -33,10 +33,17 @@ struct ListingState {
     std::array<std::uint8_t, 256> subtitle{};  // [1..255]
     TextBuffer formatted_line{};               // [1..255] and the end marker
     int formatted_length = 0;
+    // Whether the line being assembled builds the formatted field (see
+    // start_line_for_listing); lines set up otherwise (tests) always do.
+    bool format_this_line = true;
+    // The line's label (its place and length in the line buffer, 0: none) and
+    // whether a colon followed it, for a field begun late.
+    int label_start = 0;
+    int label_length = 0;
+    bool label_colon = false;
     int tab_opcode = 10, tab_operand = 18, tab_comment = 36;
     std::array<std::uint8_t, LINE_BYTES_LIMIT + 1> line_bytes{};  // [1..160]
     std::string options_text;                  // up to 58 characters
-    std::string line_text;  // the listing line being built, kept to save allocations
     // With --quiet, the banner and summaries wait here until an error shows.
     std::string held_console_text;
     bool console_text_released = false;
@@ -46,6 +53,13 @@ void list_new_page(Assembler& as);
 void list_advance(Assembler& as, int n);
 void list_end_line(Assembler& as);
 void list_line(Assembler& as);
+// The formatted field of a line is built only where the listing can show it:
+// while the LSTFOR counter is positive, which only a LSTFOR statement changes.
+// start_line_for_listing decides at the start of a line; once the statement
+// is known, note_statement_for_listing builds the field's beginning (label
+// and operation) after all for a LSTFOR statement.
+void start_line_for_listing(Assembler& as);
+void note_statement_for_listing(Assembler& as, bool lstfor_statement);
 void format_tab(Assembler& as, int n);
 void format_copy_token(Assembler& as);
 void format_copy_operand(Assembler& as);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/byte_scan.h"
+
 namespace tms7 {
 
 FileInput::FileInput(int descriptor, std::uint64_t limit)
@@ -78,6 +80,28 @@ bool FileInput::read_line(std::string& line, std::size_t limit, int& error) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > limit) line.resize(limit);
     return true;
+}
+
+bool FileInput::read_line_view(std::string_view& view, std::string& line, std::size_t limit, int& error) {
+    // A line whose end is in the buffer and which needs no cut is seen in place.
+    if (position_ < size_ && error_ == 0) {
+        const char* start = buffer_.get() + position_;
+        std::size_t available = size_ - position_;
+        std::size_t span = available < limit + 2 ? available : limit + 2;
+        std::size_t end = byte_scan::find(start, span, '\n');
+        if (end < span) {
+            std::size_t length = end > 0 && start[end - 1] == '\r' ? end - 1 : end;
+            if (length <= limit) {
+                position_ += end + 1;
+                error = 0;
+                view = std::string_view(start, length);
+                return true;
+            }
+        }
+    }
+    bool ok = read_line(line, limit, error);
+    view = line;
+    return ok;
 }
 
 }  // namespace tms7

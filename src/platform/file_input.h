@@ -25,6 +25,7 @@ public:
     int start();
     bool at_end() override;
     bool read_line(std::string& line, std::size_t limit, int& error) override;
+    bool read_line_view(std::string_view& view, std::string& line, std::size_t limit, int& error) override;
 
 private:
     // Refills the buffer when it is used up; false at the end of the text.

@@ -7,7 +7,10 @@
 
 namespace tms7 {
 
-HostOutput::HostOutput(int descriptor) : descriptor_(descriptor), buffer_(new char[BUFFER_SIZE]) {}
+HostOutput::HostOutput(int descriptor) : descriptor_(descriptor), buffer_(new char[BUFFER_SIZE]) {
+    room_ = buffer_.get();
+    open_room();
+}
 
 HostOutput::~HostOutput() {
     int ignored = 0;
@@ -16,15 +19,15 @@ HostOutput::~HostOutput() {
 
 void HostOutput::write(std::string_view text) {
     if (error() != 0 || descriptor_ < 0) return;
-    if (text.size() > BUFFER_SIZE - used_ || text.size() >= BUFFER_SIZE) {
+    if (text.size() > BUFFER_SIZE - used() || text.size() >= BUFFER_SIZE) {
         flush_buffer();
         if (text.size() >= BUFFER_SIZE) {
             write_through(text.data(), text.size());
             return;
         }
     }
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
-    used_ += text.size();
+    std::memcpy(room_, text.data(), text.size());
+    room_ += text.size();
 }
 
 bool HostOutput::close(int& error) {
@@ -33,14 +36,16 @@ bool HostOutput::close(int& error) {
         // The descriptor is released even when close fails; it is never retried.
         if (::close(descriptor_) != 0) set_failure(errno);
         descriptor_ = -1;
+        open_room();
     }
     error = this->error();
     return error == 0;
 }
 
 void HostOutput::flush_buffer() {
-    if (used_ > 0) write_through(buffer_.get(), used_);
-    used_ = 0;
+    if (used() > 0) write_through(buffer_.get(), used());
+    room_ = buffer_.get();
+    open_room();
 }
 
 void HostOutput::write_through(const char* data, std::size_t size) {

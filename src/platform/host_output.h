@@ -21,18 +21,20 @@ public:
 
     void write(std::string_view text) override;
     void write_byte(std::uint8_t b) override {
-        if (used_ < BUFFER_SIZE && error() == 0 && descriptor_ >= 0) buffer_[used_++] = static_cast<char>(b);
-        else Output::write_byte(b);
+        if (!write_byte_in_room(b)) Output::write_byte(b);
     }
     bool close(int& error) override;
 
 private:
     void flush_buffer();
     void write_through(const char* data, std::size_t size);
+    // The bytes waiting in the buffer: up to room_, the write position.
+    std::size_t used() const { return static_cast<std::size_t>(room_ - buffer_.get()); }
+    // Makes the rest of the buffer the room while writes may go on.
+    void open_room() { room_end_ = error() == 0 && descriptor_ >= 0 ? buffer_.get() + BUFFER_SIZE : room_; }
 
     int descriptor_;
     std::unique_ptr<char[]> buffer_;
-    std::size_t used_ = 0;
 };
 
 }  // namespace tms7

@@ -23,6 +23,14 @@ public:
     // the LF is no part of the line; a Ctrl-Z ends the file. Returns false and
     // sets `error` (an errno value) when the read failed.
     virtual bool read_line(std::string& line, std::size_t limit, int& error) = 0;
+    // The same line as read_line, handed out as `view`: into the input's own
+    // buffer when it holds the whole line (valid until the next read), else
+    // into `line`. Saves copying every line once more.
+    virtual bool read_line_view(std::string_view& view, std::string& line, std::size_t limit, int& error) {
+        bool ok = read_line(line, limit, error);
+        view = line;
+        return ok;
+    }
 };
 
 // A text or byte file opened for writing. Output is buffered.
@@ -35,6 +43,13 @@ public:
         char c = static_cast<char>(b);
         write(std::string_view(&c, 1));
     }
+    // Stores `b` without a call when the implementation's buffer has room
+    // (only while error() is 0); false when write_byte must take it.
+    bool write_byte_in_room(std::uint8_t b) {
+        if (room_ == room_end_) return false;
+        *room_++ = static_cast<char>(b);
+        return true;
+    }
     // The errno of the first failed write, 0 while all went well. Output is
     // buffered, so a failure shows once a buffer could not be written. Not
     // virtual: the object writer asks after every byte.
@@ -43,10 +58,15 @@ public:
     virtual bool close(int& error) = 0;
 
 protected:
-    // Keeps the first failure.
+    // Keeps the first failure; no byte goes into the room after one.
     void set_failure(int error) {
         if (failure_ == 0) failure_ = error;
+        room_end_ = room_;
     }
+    // The free part of the implementation's buffer, [room_, room_end_): empty
+    // unless the implementation sets it.
+    char* room_ = nullptr;
+    char* room_end_ = nullptr;
 
 private:
     int failure_ = 0;

@@ -1,6 +1,7 @@
 #include "scanner/scanner.h"
 
 #include <array>
+#include <cstring>
 
 #include "assembler.h"
 #include "keywords/keywords.h"
@@ -95,24 +96,112 @@ void take_char(Assembler& as) { take(as); }
 
 namespace {
 
+// The classes as take_while sees them: the end marker in none, so that the
+// marker after the line's last character ends every run.
+constexpr std::array<std::uint8_t, 256> build_run_classes() {
+    std::array<std::uint8_t, 256> classes = char_classes;
+    classes[END_OF_LINE] = 0;
+    return classes;
+}
+constexpr std::array<std::uint8_t, 256> run_classes = build_run_classes();
+
 // Takes characters while they are of `bits` (never the end marker): the same
 // steps as take, with the token's fields kept in locals, since stores into
 // the byte buffers could otherwise alias them.
 void take_while(Assembler& as, std::uint8_t bits) {
     TokenState& t = as.token;
     const SourceState& s = as.source;
-    int position = t.line_position;
-    int length = t.token_length;
     std::uint8_t c = t.current_char;
+    if ((run_classes[c] & bits) == 0) return;
+    int p = t.line_position;
+    int length = t.token_length;
     const int last = s.line_length + 1;
-    while (c != END_OF_LINE && in_class(c, bits)) {
-        position += 1;
-        length += 1;
-        if (length < TEXT_BUFFER_SIZE) t.token_text[static_cast<std::size_t>(length)] = c;
-        c = position <= last ? s.source_line[static_cast<std::size_t>(position)] : END_OF_LINE;
+    const std::uint8_t* line = s.source_line.data();
+    if (length + last - p < TEXT_BUFFER_SIZE - 1) {
+        // The whole rest of the line fits into the token: no check per character.
+        const int offset = length + 1 - p;  // the character at p goes to token_text[p + offset]
+        do {
+            t.token_text[static_cast<std::size_t>(p + offset)] = c;
+            p += 1;
+            c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+        } while ((run_classes[c] & bits) != 0);
+        length += p - t.line_position;
+    } else {
+        do {
+            p += 1;
+            length += 1;
+            if (length < TEXT_BUFFER_SIZE) t.token_text[static_cast<std::size_t>(length)] = c;
+            c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+        } while ((run_classes[c] & bits) != 0);
     }
-    t.line_position = position;
+    t.line_position = p;
     t.token_length = length;
+    t.current_char = c;
+}
+
+// take, then take_while(as, bits), where the current character is of `bits`:
+// one loop over locals.
+[[gnu::always_inline]] inline void take_run(Assembler& as, std::uint8_t bits) {
+    TokenState& t = as.token;
+    const SourceState& s = as.source;
+    const int last = s.line_length + 1;
+    int p = t.line_position;
+    const int length = t.token_length;
+    if (length + last - p >= TEXT_BUFFER_SIZE - 2) {  // never for a line of the usual length
+        take(as);
+        take_while(as, bits);
+        return;
+    }
+    const std::uint8_t* line = s.source_line.data();
+    const int offset = length + 1 - p;  // the character at p goes to token_text[p + offset]
+    std::uint8_t c = t.current_char;
+    do {
+        t.token_text[static_cast<std::size_t>(p + offset)] = c;
+        p += 1;
+        c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+    } while ((run_classes[c] & bits) != 0);
+    t.token_length = p + offset - 1;
+    t.line_position = p;
+    t.current_char = c;
+}
+
+// take_while(as, CC_BLANK) for a run of blanks: the spaces eight at a time
+// (the fields of a line are mostly set apart by several), other blanks one by
+// one. Bytes of the token buffer after the token may be overwritten.
+void take_blanks(Assembler& as) {
+    TokenState& t = as.token;
+    const SourceState& s = as.source;
+    const int last = s.line_length + 1;
+    const int length = t.token_length;
+    if (length + last - t.line_position >= TEXT_BUFFER_SIZE - 8 || (run_classes[t.current_char] & CC_BLANK) == 0) {
+        take_while(as, CC_BLANK);
+        return;
+    }
+    const std::uint8_t* line = s.source_line.data();
+    int p = t.line_position;
+    const int offset = length + 1 - p;  // the character at p goes to token_text[p + offset]
+    t.token_text[static_cast<std::size_t>(p + offset)] = t.current_char;
+    p += 1;
+    constexpr std::uint64_t spaces = 0x2020202020202020ull;
+    while (p + 7 <= last) {
+        std::uint64_t word;
+        std::memcpy(&word, line + p, sizeof word);
+        std::memcpy(&t.token_text[static_cast<std::size_t>(p + offset)], &word, sizeof word);
+        std::uint64_t other = word ^ spaces;
+        if (other != 0) {
+            p += __builtin_ctzll(other) / 8;  // the first byte that is no space (little-endian)
+            break;
+        }
+        p += 8;
+    }
+    std::uint8_t c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+    while ((run_classes[c] & CC_BLANK) != 0) {
+        t.token_text[static_cast<std::size_t>(p + offset)] = c;
+        p += 1;
+        c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+    }
+    t.token_length = p + offset - 1;
+    t.line_position = p;
     t.current_char = c;
 }
 
@@ -126,10 +215,15 @@ void take_while_name_chars(Assembler& as) {
     take_while(as, CC_NAME);
 }
 
-void scan_number(Assembler& as) {
+// `at_digit`: the current character is a digit, taken with the rest.
+void scan_number(Assembler& as, bool at_digit = false) {
     TokenState& t = as.token;
-    take(as);
-    take_while(as, CC_NUMBER);
+    if (at_digit) {
+        take_run(as, CC_NUMBER);
+    } else {
+        take(as);
+        take_while(as, CC_NUMBER);
+    }
     int radix = 10;
     int first = 1;
     int last = t.token_length;
@@ -149,17 +243,21 @@ void scan_number(Assembler& as) {
         default: break;
         }
     }
-    t.token_value = 0;
+    // The value is summed up in a local: in the token's field every digit
+    // would wait for the store of the one before.
+    std::uint32_t value = 0;
     for (int i = first; i <= last; ++i) {
         int digit = static_cast<int>(ascii_upper(t.token_text[i])) - '0';
         if (digit > 9) digit -= 7;
         if (digit < 0 || digit >= radix) {
+            value = 0;
             t.token_value = 0;
             report_pass1(as, ERR_INVALID_DIGIT);
             break;
         }
-        t.token_value = t.token_value * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(digit);
+        value = value * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(digit);
     }
+    t.token_value = value;
     t.token_class = TK_NUMBER;
 }
 
@@ -299,36 +397,79 @@ void scan_hash_name(Assembler& as) {
 
 }  // namespace
 
+namespace {
+
+}  // namespace
+
+namespace {
+
+// What a token's first character starts, in the order the scanner tries the
+// classes: one table look-up and one jump instead of a chain of tests.
+enum StartKind : std::uint8_t { START_EOL, START_BLANK, START_NUMBER, START_SPECIAL, START_NAME,
+                                START_STRING, START_DOTTED, START_HASH, START_REAL, START_INVALID };
+
+constexpr std::array<std::uint8_t, 256> build_start_kinds() {
+    std::array<std::uint8_t, 256> kinds{};
+    for (int i = 0; i < 256; ++i) {
+        auto c = static_cast<std::uint8_t>(i);
+        std::uint8_t bits = char_classes[c];
+        StartKind k = START_INVALID;
+        if (c == END_OF_LINE) k = START_EOL;
+        else if (bits & CC_BLANK) k = START_BLANK;
+        else if (bits & CC_DIGIT) k = START_NUMBER;
+        else if (bits & CC_SPECIAL) k = START_SPECIAL;
+        else if (bits & CC_NAME_START) k = START_NAME;
+        else if (c == '\'') k = START_STRING;
+        else if (c == '.') k = START_DOTTED;
+        else if (c == '#') k = START_HASH;
+        else if (c == '"') k = START_REAL;
+        kinds[static_cast<std::size_t>(i)] = k;
+    }
+    return kinds;
+}
+constexpr std::array<std::uint8_t, 256> start_kinds = build_start_kinds();
+
+}  // namespace
+
 void next_token(Assembler& as) {
     TokenState& t = as.token;
     t.token_length = 0;
-    std::uint8_t c = t.current_char;
-    if (c == END_OF_LINE) {
+    switch (start_kinds[t.current_char]) {
+    case START_EOL:
         take(as);
         t.token_class = TK_EOL;
-    } else if (is_blank_char(c)) {
-        take_while(as, CC_BLANK);
+        break;
+    case START_BLANK:
+        take_blanks(as);
         t.token_class = TK_BLANK;
-    } else if (is_digit_char(c)) {
-        scan_number(as);
-    } else if (is_special_char(c)) {
+        break;
+    case START_NUMBER:
+        scan_number(as, true);
+        break;
+    case START_SPECIAL:
         scan_special(as);
-    } else if (is_name_start_char(c)) {
-        take(as);
-        take_while_name_chars(as);
+        break;
+    case START_NAME:
+        take_run(as, CC_NAME);  // a name start is a name character
         t.token_class = TK_NAME;
-    } else if (c == '\'') {
+        break;
+    case START_STRING:
         scan_string(as);
-    } else if (c == '.') {
+        break;
+    case START_DOTTED:
         scan_dotted_word(as);
-    } else if (c == '#') {
+        break;
+    case START_HASH:
         scan_hash_name(as);
-    } else if (c == '"') {
+        break;
+    case START_REAL:
         scan_real_constant(as);
-    } else {
+        break;
+    default:
         t.token_class = TK_PLUS;
         report_pass1(as, ERR_INVALID_CHAR);
         take(as);
+        break;
     }
 }
 

@@ -1,9 +1,11 @@
 // Expansion of a macro body line: backslash directives insert arguments and
 // run a small stack language whose results are inserted as 4-character numbers.
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "assembler.h"
+#include "common/byte_scan.h"
 #include "listing/diagnostics.h"
 #include "scanner/scanner.h"
 #include "source/macros.h"
@@ -65,13 +67,15 @@ struct Expansion {
 
     const MacroFrame& frame() { return as.macros.frames.back(); }
 
-    std::string argument(int n) {
+    // Argument n's text, valid while the argument pool is unchanged.
+    std::string_view argument_text(int n) {
         const MacroFrame& f = frame();
-        if (n < 0 || n >= f.argument_count) return {};
+        if (n < 0 || n >= f.argument_count || f.arguments[static_cast<std::size_t>(n) + 1].length == 0) return {};
         const MacroArgument& a = f.arguments[static_cast<std::size_t>(n) + 1];
-        return std::string(as.macros.argument_pool.begin() + a.start,
-                           as.macros.argument_pool.begin() + a.start + a.length);
+        return std::string_view(reinterpret_cast<const char*>(as.macros.argument_pool.data()) + a.start,
+                                static_cast<std::size_t>(a.length));
     }
+    std::string argument(int n) { return std::string(argument_text(n)); }
 
     // Parses \Lnnn at `p` (the backslash); returns the directive's length.
     int literal(int p) {
@@ -210,10 +214,11 @@ void Expansion::run() {
     SourceState& s = as.source;
     int p = 1;
     while (p < s.line_length) {
-        if (s.source_line[p] != '\\') {
-            p += 1;
-            continue;
-        }
+        // The next backslash before the line's last character.
+        auto span = static_cast<std::size_t>(s.line_length - p);
+        std::size_t found = byte_scan::find(&s.source_line[static_cast<std::size_t>(p)], span, '\\');
+        if (found == span) break;
+        p += static_cast<int>(found);
         // Errors of a directive point at its backslash.
         as.token.line_position = p;
         std::uint8_t d = ascii_upper(s.source_line[p + 1]);
@@ -230,8 +235,14 @@ void Expansion::run() {
             continue;
         }
         int length = 2;
-        std::string replacement;
-        run_directive(p, d, length, replacement);
+        std::string computed;
+        std::string_view replacement;
+        if (d >= '0' && d <= '9') {
+            replacement = argument_text(d - '0');  // read in place from the argument pool
+        } else {
+            run_directive(p, d, length, computed);
+            replacement = computed;
+        }
         int new_length = s.line_length - length + static_cast<int>(replacement.size());
         if (new_length > MAX_LINE_LENGTH) {
             report_error(as, 0, ERR_LINE_TOO_LONG);
@@ -239,12 +250,11 @@ void Expansion::run() {
             continue;
         }
         // Move the rest of the line, the end marker included, then insert.
-        std::string rest(s.source_line.begin() + p + length, s.source_line.begin() + s.line_length + 2);
-        for (std::size_t i = 0; i < replacement.size(); ++i) {
-            s.source_line[p + i] = static_cast<std::uint8_t>(replacement[i]);
-        }
-        for (std::size_t i = 0; i < rest.size(); ++i) {
-            s.source_line[p + replacement.size() + i] = static_cast<std::uint8_t>(rest[i]);
+        std::memmove(&s.source_line[static_cast<std::size_t>(p) + replacement.size()],
+                     &s.source_line[static_cast<std::size_t>(p + length)],
+                     static_cast<std::size_t>(s.line_length + 2 - (p + length)));
+        if (!replacement.empty()) {
+            std::memcpy(&s.source_line[static_cast<std::size_t>(p)], replacement.data(), replacement.size());
         }
         s.line_length = new_length;
         p += static_cast<int>(replacement.size());

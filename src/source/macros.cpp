@@ -1,7 +1,10 @@
 // Macro definitions, the macro store and macro calls.
 #include "source/macros.h"
 
+#include <cstring>
+
 #include "assembler.h"
+#include "common/byte_scan.h"
 #include "listing/diagnostics.h"
 #include "listing/listing.h"
 #include "scanner/scanner.h"
@@ -252,14 +255,25 @@ bool next_macro_line(Assembler& as) {
                                         ? m.macro_store[p.block]->data()
                                         : nullptr;
         int stop = p.block == end.block && end.offset > p.offset ? end.offset : MACRO_BLOCK_SIZE;
-        while (p.offset < stop) {
-            std::uint8_t c = block ? block[p.offset] : END_OF_LINE;
-            p.offset += 1;
-            if (c == END_OF_LINE) {
+        if (p.offset < stop) {
+            if (!block) {
+                p.offset += 1;  // an unwritten block reads as end markers
                 more = false;
-                break;
+            } else {
+                const std::uint8_t* from = block + p.offset;
+                auto count = static_cast<std::size_t>(stop - p.offset);
+                std::size_t n = byte_scan::find(from, count, END_OF_LINE);
+                bool marker = n < count;
+                std::size_t room = static_cast<std::size_t>(MAX_LINE_LENGTH - length);
+                std::size_t kept = n < room ? n : room;
+                std::memcpy(&s.source_line[static_cast<std::size_t>(length) + 1], from, kept);
+                length += static_cast<int>(kept);
+                p.offset += static_cast<int>(n);
+                if (marker) {
+                    p.offset += 1;
+                    more = false;
+                }
             }
-            if (length < MAX_LINE_LENGTH) s.source_line[++length] = c;
         }
         if (p.offset == MACRO_BLOCK_SIZE) {
             p.offset = 0;

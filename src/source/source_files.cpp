@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assembler.h"
+#include "common/byte_scan.h"
 #include "listing/diagnostics.h"
 #include "listing/listing.h"
 #include "platform/buffer_input.h"
@@ -175,25 +176,28 @@ void check_output(const OpenFile& file) {
 }
 
 void read_source_line(Assembler& as, OpenFile& file) {
-    std::string& line = as.source.physical_line;
+    std::string_view line;
     int error = 0;
-    if (!file.input->read_line(line, 255, error)) {
+    if (!file.input->read_line_view(line, as.source.physical_line, 255, error)) {
         throw FatalError("Could not read \"" + display_name(file.name) + "\"   code: " + std::to_string(error));
     }
-    if (line.find('\0') != std::string::npos) {
+    SourceState& s = as.source;
+    // The line goes into the buffer as it is, unless it holds a tab or a NUL.
+    // (read_line_view keeps at most 255 characters.)
+    std::size_t kept = line.size() < 255 ? line.size() : 255;
+    bool special = byte_scan::copy_and_find_either(&s.source_line[1], line.data(), kept, '\t', '\0');
+    if (special && line.find('\0') != std::string_view::npos) {
         throw FatalError("\"" + display_name(file.name) + "\" is not a text file (NUL byte in line " +
                          std::to_string(as.pass().file_line_number) + ")");
     }
-    SourceState& s = as.source;
     if (as.platform.options.gnu_errors) s.stored_line = line;
-    int column = 0;
-    auto store = [&](std::uint8_t c) {
-        if (column < 255) s.source_line[++column] = c;
-    };
-    if (line.find('\t') == std::string::npos) {
-        column = line.size() < 255 ? static_cast<int>(line.size()) : 255;
-        std::memcpy(&s.source_line[1], line.data(), static_cast<std::size_t>(column));
-    } else {
+    int column = static_cast<int>(kept);
+    if (special) {
+        // Tabs: the line again, each tab expanded to the next multiple of 8.
+        column = 0;
+        auto store = [&](std::uint8_t c) {
+            if (column < 255) s.source_line[++column] = c;
+        };
         for (char ch : line) {
             auto c = static_cast<std::uint8_t>(ch);
             if (c == '\t') {

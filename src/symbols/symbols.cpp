@@ -7,6 +7,8 @@
 
 namespace tms7 {
 
+static_assert((SYMBOL_SLOTS & (SYMBOL_SLOTS - 1)) == 0, "the probe step wraps with a mask");
+
 int symbol_hash(const std::uint8_t* name, int length) {
     if (length <= 0) return ((0 - 4640) % SYMBOL_SLOTS + SYMBOL_SLOTS) % SYMBOL_SLOTS;
     int first = name[0];
@@ -44,6 +46,16 @@ void set_pool_char(SymbolState& s, int index, std::uint8_t c) {
 
 bool name_equals(const Assembler& as, const SymbolEntry& e, const std::uint8_t* name, int length) {
     if (e.name_length != length) return false;
+    auto start = static_cast<unsigned>(e.name_start);
+    unsigned offset = start % NAME_POOL_BLOCK;
+    if (offset + static_cast<unsigned>(length) <= NAME_POOL_BLOCK) {
+        // Within one block: compared in place.
+        const std::uint8_t* pooled = as.symbols.name_pool_blocks[start / NAME_POOL_BLOCK]->data() + offset;
+        for (int i = 0; i < length; ++i) {
+            if (pooled[i] != name[i]) return false;
+        }
+        return true;
+    }
     for (int i = 0; i < length; ++i) {
         if (pool_char(as, e.name_start + i) != name[i]) return false;
     }
@@ -98,7 +110,20 @@ int probe(const Assembler& as, const std::uint8_t* name, int length) {
     for (int visited = 0; visited < SYMBOL_SLOTS; ++visited) {
         const auto& entry = as.symbols.symbol_table[h];
         if (!entry || name_equals(as, *entry, name, length)) return h;
-        h = (h + k) % SYMBOL_SLOTS;
+        h = (h + k) & (SYMBOL_SLOTS - 1);  // h and k are not negative: the same as % SYMBOL_SLOTS
+        k += 1;
+    }
+    return -1;
+}
+
+// The first empty slot of the probe sequence of `name`, or -1: the same slot
+// as probe's for a name that no slot holds.
+int probe_empty(const Assembler& as, const std::uint8_t* name, int length) {
+    int h = symbol_hash(name, length);
+    int k = 1;
+    for (int visited = 0; visited < SYMBOL_SLOTS; ++visited) {
+        if (!as.symbols.symbol_table[static_cast<std::size_t>(h)]) return h;
+        h = (h + k) & (SYMBOL_SLOTS - 1);
         k += 1;
     }
     return -1;
@@ -113,9 +138,9 @@ int enter_symbol(Assembler& as) {
     std::uint32_t hash = full_hash(name, length);
     int known = indexed_slot(as, name, length, hash);
     if (known >= 0) return known;
-    // Not in the table: the probe sequence ends at its first empty slot.
-    int slot = probe(as, name, length);
-    if (slot >= 0 && s.symbol_table[slot]) return slot;
+    // Not in the table (every occupied slot is in the side index): the probe
+    // sequence ends at its first empty slot.
+    int slot = probe_empty(as, name, length);
     if (slot < 0 || s.symbol_count >= SYMBOL_SLOTS) {
         throw FatalError("Symbol table full: more than 4096 symbols in one module (line " +
                          std::to_string(as.pass().line_number) + ")");
