@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/shell_run.h"
 #include "link/link.h"
 #include "link/link_options.h"
 #include "support/assembly_run.h"
@@ -81,21 +82,11 @@ inline std::filesystem::path test_directory() {
     return scratch_dir(std::string("tms7link_") + info->test_suite_name() + "_" + info->name());
 }
 
-struct ToolRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = ShellRun;
 
 // Runs `tool` with the arguments in `dir`.
 inline ToolRun run_tool(const std::string& tool, const std::filesystem::path& dir, const std::string& arguments) {
-    std::string command = "cd '" + dir.string() + "' && '" + tool + "' " + arguments + " >tool.out 2>tool.err";
-    int status = std::system(command.c_str());
-    ToolRun run;
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = read_file(dir / "tool.out");
-    run.err = read_file(dir / "tool.err");
-    return run;
+    return run_in_dir(dir, "'" + tool + "' " + arguments);
 }
 
 }  // namespace tms7::testing

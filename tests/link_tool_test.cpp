@@ -1,6 +1,7 @@
 // tms7link as a user runs it: files in, image and map out, exit codes,
 // nothing written after an error.
 #include <filesystem>
+#include <iterator>
 
 #include "common/version.h"
 #include "link_support.h"
@@ -54,10 +55,7 @@ TEST(LinkTool, AnErrorLeavesNoImageAndExitsWith2) {
     EXPECT_EQ(run.err.rfind("tms7link: error: bad.r12: byte 0x0000: record ABS-BYTE", 0), 0u) << run.err;
     EXPECT_FALSE(fs::exists(dir / "bad.hex"));
     EXPECT_FALSE(fs::exists(dir / "bad.map"));
-    std::size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) files += entry.path().filename() != "tool.out" &&
-                                                                    entry.path().filename() != "tool.err";
-    EXPECT_EQ(files, 1u);  // no temporary file left either
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary file left either
 }
 
 struct CommandCase {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "support/scratch_dir.h"
+#include "support/shell_run.h"
 
 namespace {
 
@@ -29,20 +30,7 @@ std::string read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-struct Run {
-    int exit_code = -1;
-    std::string out, err;
-};
-
-Run run_in(const fs::path& dir, const std::string& command) {
-    std::string line = "cd '" + dir.string() + "' && " + command + " >run.out 2>run.err";
-    int status = std::system(line.c_str());
-    Run run;
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = read_file(dir / "run.out");
-    run.err = read_file(dir / "run.err");
-    return run;
-}
+using Run = ShellRun;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -72,16 +60,16 @@ std::string run_fixture(const fs::path& fixture) {
     std::sort(sources.begin(), sources.end());
     std::string objects;
     for (const std::string& source : sources) {
-        Run assembled = run_in(dir, std::string("'") + TMS7_ASM_PATH + "' " + source);
+        Run assembled = run_in_dir(dir, std::string("'") + TMS7_ASM_PATH + "' " + source);
         EXPECT_EQ(assembled.exit_code, 0) << source << ":\n" << assembled.out << assembled.err;
         objects += " " + source + ".r12";
     }
-    Run linked = run_in(dir, std::string("'") + TMS7_LINK_PATH + "' -o " + sources.at(0) + ".hex" + objects);
+    Run linked = run_in_dir(dir, std::string("'") + TMS7_LINK_PATH + "' -o " + sources.at(0) + ".hex" + objects);
     EXPECT_EQ(linked.exit_code, 0) << linked.err;
     std::string transcript;
     for (const std::string& args : lines_of(read_file(fixture / "command"))) {
         std::string input = fs::exists(fixture / "input") ? " <input" : " </dev/null";
-        Run run = run_in(dir, std::string("'") + TMS7_SIM_PATH + "' " + args + input);
+        Run run = run_in_dir(dir, std::string("'") + TMS7_SIM_PATH + "' " + args + input);
         transcript += "$ tms7sim " + args + "\n" + run.out;
         if (!run.out.empty() && run.out.back() != '\n') transcript += "\n";
         transcript += run.err + "exit " + std::to_string(run.exit_code) + "\n";

@@ -11,15 +11,13 @@
 #include <sstream>
 
 #include "support/scratch_dir.h"
+#include "support/shell_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct SimRun {
-    int exit_code = -1;
-    std::string out, err;
-};
+using SimRun = ShellRun;
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,13 +37,7 @@ fs::path scratch() {
 }
 
 SimRun sim(const fs::path& dir, const std::string& args) {
-    std::string line = "cd '" + dir.string() + "' && '" + TMS7_SIM_PATH + "' " + args + " >run.out 2>run.err";
-    int status = std::system(line.c_str());
-    SimRun run;
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = read_file(dir / "run.out");
-    run.err = read_file(dir / "run.err");
-    return run;
+    return run_in_dir(dir, std::string("'") + TMS7_SIM_PATH + "' " + args);
 }
 
 TEST(SimTool, HelpVersionAndARun) {

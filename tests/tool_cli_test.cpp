@@ -11,16 +11,13 @@
 #include <sstream>
 
 #include "support/scratch_dir.h"
+#include "support/shell_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = ShellRun;
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,21 +29,6 @@ std::string read_text(const fs::path& path) {
 void write_text(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// Runs `command` through the shell in `dir`, capturing both streams.
-ToolRun run_in(const fs::path& dir, const std::string& command) {
-    fs::path out = dir / ".stdout";
-    fs::path err = dir / ".stderr";
-    std::string line = "cd '" + dir.string() + "' && " + command + " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
-    int status = std::system(line.c_str());
-    ToolRun run;
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = read_text(out);
-    run.err = read_text(err);
-    fs::remove(out);
-    fs::remove(err);
-    return run;
 }
 
 fs::path fresh_dir(const std::string& name) { return scratch_dir(name); }
@@ -65,22 +47,22 @@ TEST(ToolCommandLine, HelpAndVersionOfEveryTool) {
     tools.emplace_back("tms7sim", TMS7_SIM_PATH);
 #endif
     for (const auto& [name, path] : tools) {
-        ToolRun help = run_in(dir, "'" + path + "' --help");
+        ToolRun help = run_in_dir(dir, "'" + path + "' --help");
         EXPECT_EQ(help.exit_code, 0) << name;
         EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << name << ": " << help.out;
         EXPECT_NE(help.out.find("--version"), std::string::npos) << name;
         EXPECT_EQ(help.err, "") << name;
 
-        ToolRun version = run_in(dir, "'" + path + "' --version");
+        ToolRun version = run_in_dir(dir, "'" + path + "' --version");
         EXPECT_EQ(version.exit_code, 0) << name;
         EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << name << ": " << version.out;
 
-        ToolRun wrong = run_in(dir, "'" + path + "' --no-such-option");
+        ToolRun wrong = run_in_dir(dir, "'" + path + "' --no-such-option");
         EXPECT_EQ(wrong.exit_code, 2) << name;
         EXPECT_EQ(wrong.out, "") << name;
         EXPECT_NE(wrong.err.find("unknown option --no-such-option"), std::string::npos) << name;
     }
-    EXPECT_EQ(run_in(dir, std::string("'") + TMS7_ASM_PATH + "' --version").out,
+    EXPECT_EQ(run_in_dir(dir, std::string("'") + TMS7_ASM_PATH + "' --version").out,
               "Vantrexonics 7000 Assembler V1.80/MD2\n");
     EXPECT_TRUE(fs::is_empty(dir));  // no file named --help or --version was made or asked for
 }
@@ -93,7 +75,7 @@ TEST(ToolCommandLine, IncludeFoldersDepsAndGnuErrorsOnTheHost) {
     write_text(dir / "lib" / "macros.zsx", "        MACRO   #TWICE\n        DATA    \\0,\\0\n        ENDMAC\n");
     std::string asm_path = TMS7_ASM_PATH;
     fs::create_directories(dir / "obj");
-    ToolRun run = run_in(dir, "SOURCE_DATE_EPOCH=0 TMS7INC=lib '" + asm_path +
+    ToolRun run = run_in_dir(dir, "SOURCE_DATE_EPOCH=0 TMS7INC=lib '" + asm_path +
                                   "' --include-dir=inc --gnu-errors --deps=obj/main.d src/main,obj/main,obj/main");
     EXPECT_EQ(run.exit_code, 2) << run.out;
     EXPECT_EQ(run.err,
@@ -109,7 +91,7 @@ TEST(ToolCommandLine, IncludeFoldersDepsAndGnuErrorsOnTheHost) {
     fs::copy_file(dir / "lib" / "macros.zsx", dir / "macros.zsx");
     std::string object = read_text(dir / "obj" / "main.r12");
     std::string listing = read_text(dir / "obj" / "main.lst");
-    ToolRun plain = run_in(dir, "SOURCE_DATE_EPOCH=0 '" + asm_path + "' src/main,obj/main,obj/main");
+    ToolRun plain = run_in_dir(dir, "SOURCE_DATE_EPOCH=0 '" + asm_path + "' src/main,obj/main,obj/main");
     EXPECT_EQ(plain.exit_code, 2);
     EXPECT_EQ(read_text(dir / "obj" / "main.r12"), object);
     EXPECT_EQ(read_text(dir / "obj" / "main.lst"), listing);
@@ -120,7 +102,7 @@ TEST(ToolCommandLine, TheExampleFirmwareAssemblesWithoutErrors) {
     fs::path out = fresh_dir("tms7_cli_firmware");
     fs::path example = fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware";
     for (const char* source : {"main", "lib"}) {
-        ToolRun run = run_in(example, std::string("'") + TMS7_ASM_PATH + "' --quiet --include-dir=include src/" +
+        ToolRun run = run_in_dir(example, std::string("'") + TMS7_ASM_PATH + "' --quiet --include-dir=include src/" +
                                           source + ",NUL,'" + (out / source).string() + "'");
         EXPECT_EQ(run.exit_code, 0) << source << ": " << run.out;
         EXPECT_EQ(run.out, "") << source;
@@ -137,20 +119,20 @@ TEST(ToolCommandLine, TheExampleMakefileRebuildsOnlyWhatChanged) {
     fs::copy(fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware", dir, fs::copy_options::recursive);
     fs::remove_all(dir / "build");
     std::string make = std::string("make --no-print-directory ASM='") + TMS7_ASM_PATH + "' LINK='" + TMS7_LINK_PATH + "'";
-    ToolRun first = run_in(dir, make);
+    ToolRun first = run_in_dir(dir, make);
     ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
     EXPECT_TRUE(fs::exists(dir / "build" / "firmware.hex"));
     EXPECT_TRUE(fs::exists(dir / "build" / "firmware.map"));
     EXPECT_NE(read_text(dir / "build" / "main.d").find("include/macros.zsx"), std::string::npos);
 
-    ToolRun second = run_in(dir, make);
+    ToolRun second = run_in_dir(dir, make);
     EXPECT_EQ(second.exit_code, 0);
     EXPECT_EQ(second.out, "make: Nothing to be done for 'firmware'.\n");
 
     // An include file newer than the objects: both sources include defs.zsx.
     auto later = fs::last_write_time(dir / "build" / "firmware.hex") + std::chrono::seconds(5);
     fs::last_write_time(dir / "include" / "defs.zsx", later);
-    ToolRun touched = run_in(dir, make);
+    ToolRun touched = run_in_dir(dir, make);
     EXPECT_EQ(touched.exit_code, 0) << touched.err;
     EXPECT_NE(touched.out.find("src/main.zsx"), std::string::npos) << touched.out;
     EXPECT_NE(touched.out.find("src/lib.zsx"), std::string::npos) << touched.out;
@@ -162,7 +144,7 @@ TEST(ToolCommandLine, TheExampleMakefileRebuildsOnlyWhatChanged) {
     std::string lib = read_text(dir / "src" / "lib.zsx");
     write_text(dir / "src" / "lib.zsx", lib.replace(lib.find(line), line.size(), "* no macros\n"));
     fs::remove(dir / "include" / "macros.zsx");
-    ToolRun removed = run_in(dir, make);
+    ToolRun removed = run_in_dir(dir, make);
     EXPECT_EQ(removed.err.find("No rule to make target"), std::string::npos) << removed.err;
     EXPECT_NE(removed.err.find("src/main.zsx:"), std::string::npos) << removed.err;  // the macros are missing now
 }
@@ -184,7 +166,7 @@ TEST(ToolCommandLine, TheManualsMakefileBuildsTheExample) {
     fs::copy(fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware", dir, fs::copy_options::recursive);
     fs::remove_all(dir / "build");
     write_text(dir / "Makefile", makefile);
-    ToolRun run = run_in(dir, std::string("make ASM='") + TMS7_ASM_PATH + "' LINK='" + TMS7_LINK_PATH + "'");
+    ToolRun run = run_in_dir(dir, std::string("make ASM='") + TMS7_ASM_PATH + "' LINK='" + TMS7_LINK_PATH + "'");
     EXPECT_EQ(run.exit_code, 0) << makefile << run.out << run.err;
     EXPECT_TRUE(fs::exists(dir / "build" / "firmware.hex"));
 }
