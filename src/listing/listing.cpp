@@ -148,9 +148,13 @@ void list_advance(Assembler& as, int n) {
     int length = l.page_length > 0 ? l.page_length : 1;
     int line = l.page_line;
     bool page_full = false;
-    for (int i = 0; i < n; ++i) {
-        line = (line + 1) % length;
-        if (line == 0) page_full = true;
+    if (n == 1 && line >= 0 && line + 1 < length) {
+        line += 1;  // the usual step within the page: (line + 1) % length without the division
+    } else {
+        for (int i = 0; i < n; ++i) {
+            line = (line + 1) % length;
+            if (line == 0) page_full = true;
+        }
     }
     l.page_line = wrap16(line);
     if (!page_full) return;
