@@ -1,7 +1,6 @@
 #include "symbols/symbols.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "assembler.h"
@@ -63,10 +62,14 @@ bool name_equals(const Assembler& as, const SymbolEntry& e, const std::uint8_t* 
     return true;
 }
 
-// The name's first eight characters in one word, zeros after its end.
+// The name's first eight characters in one word, zeros after its end; eight
+// bytes must be readable at `name`. They are read one by one: the scanner has
+// just stored them so, and a word read over single-byte stores would wait
+// for them to reach the cache.
 std::uint64_t name_head(const std::uint8_t* name, int length) {
     std::uint64_t head = 0;
-    std::memcpy(&head, name, static_cast<std::size_t>(length < 8 ? length : 8));
+    for (int i = 7; i >= 0; --i) head = (head << 8) | name[i];
+    if (length < 8) head &= length <= 0 ? 0 : ~0ull >> (64 - 8 * length);
     return head;
 }
 
@@ -110,7 +113,7 @@ void rebuild_name_index(Assembler& as) {
     for (int slot = 0; slot < SYMBOL_SLOTS; ++slot) {
         const auto& entry = s.symbol_table[static_cast<std::size_t>(slot)];
         if (!entry) continue;
-        name.resize(static_cast<std::size_t>(entry->name_length));
+        name.assign(static_cast<std::size_t>(entry->name_length < 8 ? 8 : entry->name_length), 0);
         for (int i = 0; i < entry->name_length; ++i) name[i] = pool_char(as, entry->name_start + i);
         std::uint64_t head = name_head(name.data(), entry->name_length);
         index_slot(s, full_hash(name.data(), entry->name_length, head), head, entry->name_length, slot);
