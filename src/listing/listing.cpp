@@ -229,7 +229,11 @@ void list_line(Assembler& as) {
     const ListingState& l = as.listing;
     if (d.pass_index != 1 || !l.listing_enabled || !l.list_this_line) return;
     const PassState& ps = as.pass();
-    char text[LINE_TEXT_ROOM];
+    // The line is put together in the list file's buffer where it has room.
+    Output* output = as.source.list_file.output.get();
+    char local_text[LINE_TEXT_ROOM];
+    char* in_room = output ? output->room_for(LINE_TEXT_ROOM) : nullptr;
+    char* text = in_room ? in_room : local_text;
     char* out = text;
     // Line number, and with a wide listing the file level and the line in the
     // file; a line from a macro expansion shows "/" and blanks instead.
@@ -277,7 +281,8 @@ void list_line(Assembler& as) {
     }
     out += length;
     *out++ = '\n';
-    list_write(as, std::string_view(text, static_cast<std::size_t>(out - text)));
+    if (in_room) output->take_room(static_cast<std::size_t>(out - text));  // cannot fail
+    else list_write(as, std::string_view(text, static_cast<std::size_t>(out - text)));
     list_advance(as, 1);
     if (as.location.line_byte_count > CODE_BYTES_ON_LINE && ps.lstcod > 0) list_continuation_lines(as);
 }
