@@ -58,6 +58,8 @@ struct SymbolState {
     std::array<std::unique_ptr<SymbolEntry>, SYMBOL_SLOTS> symbol_table;
     std::array<NameIndexEntry, NAME_INDEX_SIZE> name_index{};
     int name_index_count = 0;
+    // The places of the index's used entries, so that a rebuild clears only those.
+    std::vector<std::uint16_t> name_index_used;
     std::vector<std::unique_ptr<std::array<std::uint8_t, NAME_POOL_BLOCK>>> name_pool_blocks;
     int name_pool_fill = 0;
     int name_pool_base = 0;

@@ -102,12 +102,14 @@ void index_slot(SymbolState& s, std::uint32_t hash, std::uint64_t head, int leng
     while (s.name_index[i].slot >= 0) i = (i + 1) & (NAME_INDEX_SIZE - 1);
     s.name_index[i] = NameIndexEntry{hash, static_cast<std::int16_t>(slot), static_cast<std::uint16_t>(length), head};
     s.name_index_count += 1;
+    s.name_index_used.push_back(static_cast<std::uint16_t>(i));
 }
 
 // Indexes every occupied slot afresh, dropping entries of emptied slots.
 void rebuild_name_index(Assembler& as) {
     SymbolState& s = as.symbols;
-    s.name_index.fill(NameIndexEntry{});
+    for (std::uint16_t i : s.name_index_used) s.name_index[i] = NameIndexEntry{};
+    s.name_index_used.clear();
     s.name_index_count = 0;
     std::vector<std::uint8_t> name;
     for (int slot = 0; slot < SYMBOL_SLOTS; ++slot) {
