@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -207,6 +208,37 @@ TEST_F(HostFiles, OutputRoundTripsThroughTheBuffer) {
     EXPECT_TRUE(output->close(error));
     EXPECT_EQ(error, 0);
     EXPECT_TRUE(file_content("Out.R12") == expected);
+}
+
+TEST_F(HostFiles, TextStoredInTheRoomGoesOutInOrder) {
+    // A text stored straight into the buffer's room comes between the writes
+    // before and after it; a room larger than what is left is refused, and
+    // after a failed write there is none.
+    int error = -1;
+    auto output = files_.create_output(path("Room.lst"), error);
+    ASSERT_TRUE(output);
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {  // past the end of the first buffer
+        output->write("ab");
+        expected += "ab";
+        char* room = output->room_for(40);
+        if (room == nullptr) {
+            output->write("line\n");
+        } else {
+            std::memcpy(room, "line\nthe rest is not taken", 26);
+            output->take_room(5);
+        }
+        expected += "line\n";
+    }
+    EXPECT_EQ(output->room_for(tms7::HostOutput::BUFFER_SIZE + 1), nullptr);
+    EXPECT_TRUE(output->close(error));
+    EXPECT_TRUE(file_content("Room.lst") == expected);
+    if (!fs::exists("/dev/full")) return;
+    auto full = files_.create_output("/dev/full", error);
+    ASSERT_TRUE(full);
+    full->write(std::string(tms7::HostOutput::BUFFER_SIZE, 'x'));
+    EXPECT_EQ(full->room_for(1), nullptr);
+    EXPECT_FALSE(full->close(error));
 }
 
 TEST_F(HostFiles, OutputNamesKeepTheirCase) {

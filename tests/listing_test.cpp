@@ -44,6 +44,22 @@ TEST(ListingLine, TwoBytesShowLineNumberLocationCodeAndSource) {
     EXPECT_EQ(f.listing(), "   12  1000 1803       ADD R3,A\n");
 }
 
+TEST(ListingLine, LineNumbersOfEveryLengthFillOrWidenTheirField) {
+    // Five places, the leading zeros blank; a longer number widens the field.
+    const std::pair<int, const char*> cases[] = {
+        {0, "    0"}, {7, "    7"}, {10, "   10"}, {99, "   99"}, {100, "  100"}, {1005, " 1005"},
+        {10000, "10000"}, {99999, "99999"}, {100000, "100000"}, {123456, "123456"}, {999999, "999999"},
+        {1000000, "1000000"}, {9999999, "9999999"}, {10000000, "10000000"}, {2147483647, "2147483647"},
+        {-5, "   -5"}, {-123456, "-123456"},
+    };
+    for (const auto& [number, shown] : cases) {
+        ListingFixture f;
+        f.line(" NOP", number, 0x0100, {0x00});
+        tms7::list_line(f.as);
+        EXPECT_EQ(f.listing(), std::string(shown) + "  0100 00         NOP\n") << number;
+    }
+}
+
 TEST(ListingLine, LocationIsHiddenForUnassembledAndHiddenLines) {
     for (bool assembling : {true, false}) {
         ListingFixture f;

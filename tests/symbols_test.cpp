@@ -48,6 +48,41 @@ TEST(Symbols, CollisionsProbeTriangularOffsets) {
     for (int i = 3; i >= 0; --i) EXPECT_EQ(enter(f, names[i]), slots[i]);
 }
 
+TEST(Symbols, NamesAroundEightCharactersDifferInEveryCharacterAndLength) {
+    // The side index tells names of up to eight characters by their first
+    // eight characters and length alone; longer ones by the whole name.
+    LineFixture f;
+    std::vector<std::string> names = {"ABCDEFGH", "ABCDEFGX", "ABCDEFG", "ABCDEFGHI", "ABCDEFGHJ",
+                                      "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOQ", "AB", std::string("AB\0", 3), "A"};
+    std::set<int> slots;
+    std::vector<int> entered;
+    for (const auto& n : names) {
+        entered.push_back(enter(f, n));
+        slots.insert(entered.back());
+    }
+    EXPECT_EQ(slots.size(), names.size());
+    for (std::size_t i = names.size(); i-- > 0;) {
+        EXPECT_EQ(enter(f, names[i]), entered[i]) << names[i];
+        EXPECT_EQ(tms7::symbol_name(f.as, tms7::symbol_at(f.as, entered[i])), names[i]);
+    }
+}
+
+TEST(Symbols, AnEmptiedSlotIsNotFoundByItsOldName) {
+    // As the default module name's entry is taken out of the table: a name of
+    // the same slot hash then takes the slot, and the old name is new again.
+    LineFixture f;
+    int old_slot = enter(f, "big");
+    f.as.symbols.default_module_symbol = std::move(f.as.symbols.symbol_table[old_slot]);
+    f.as.symbols.symbol_count -= 1;
+    tms7::rebuild_symbol_index(f.as);
+    int other = enter(f, "biig");  // first, middle and last characters of "big"
+    EXPECT_EQ(other, old_slot);
+    int again = enter(f, "big");
+    EXPECT_NE(again, other);
+    EXPECT_EQ(tms7::symbol_name(f.as, tms7::symbol_at(f.as, again)), "big");
+    EXPECT_EQ(tms7::symbol_name(f.as, tms7::symbol_at(f.as, other)), "biig");
+}
+
 TEST(Symbols, NameAcrossPoolBlockReadsBackWhole) {
     LineFixture f;
     for (char c : std::string("wxyz")) enter(f, std::string(250, c));  // 1000 characters

@@ -312,6 +312,10 @@ Step ExpressionParse::close_parenthesis() {
 // Applies every pending operator; an unclosed "(" is a syntax error.
 void ExpressionParse::finish() {
     ExprState& e = as.expr;
+    if (e.operator_top == 1 && e.operator_stack[1] == TK_UPLUS) {
+        e.operator_top = 0;  // a single operand: only the leading unary plus is pending
+        return stop();
+    }
     while (e.operator_top > 0) {
         std::uint8_t op = e.operator_stack[e.operator_top];
         if (op == TK_LPAREN) {

@@ -267,6 +267,7 @@ void make_default_module_name(Assembler& as) {
     int slot = enter_symbol(as);
     as.symbols.default_module_symbol = std::move(as.symbols.symbol_table[slot]);
     as.symbols.symbol_count -= 1;
+    rebuild_symbol_index(as);  // the emptied slot must not be found by the name
     as.driver.default_module_symbol = as.symbols.default_module_symbol.get();
 }
 
@@ -279,6 +280,7 @@ void initialise_tables(Assembler& as) {
     as.driver.total_byte_count = 0;
     for (auto& slot : as.symbols.symbol_table) slot.reset();
     as.symbols.symbol_count = 0;
+    rebuild_symbol_index(as);
     as.symbols.name_pool_blocks.clear();
     for (auto& entry : as.expr.expr_stack) entry = ExprEntry{};
     as.listing.title.fill(' ');

@@ -3,6 +3,7 @@
 // the formatted source field built while the driver reads a statement.
 #include "listing/listing.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -148,9 +149,13 @@ void list_advance(Assembler& as, int n) {
     int length = l.page_length > 0 ? l.page_length : 1;
     int line = l.page_line;
     bool page_full = false;
-    for (int i = 0; i < n; ++i) {
-        line = (line + 1) % length;
-        if (line == 0) page_full = true;
+    if (n == 1 && line >= 0 && line + 1 < length) {
+        line += 1;  // the usual step within the page: (line + 1) % length without the division
+    } else {
+        for (int i = 0; i < n; ++i) {
+            line = (line + 1) % length;
+            if (line == 0) page_full = true;
+        }
     }
     l.page_line = wrap16(line);
     if (!page_full) return;
@@ -177,6 +182,33 @@ char* put_spaces(char* out, int n) {
     return out + n;
 }
 
+// "00" to "99".
+constexpr std::array<char[2], 100> build_digit_pairs() {
+    std::array<char[2], 100> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(i)][0] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(i)][1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+constexpr std::array<char[2], 100> digit_pairs = build_digit_pairs();
+
+// x (0..99999) as five digits in the first five bytes of a word (the first
+// digit in the lowest byte): the pairs from the table, the divisions not
+// waiting for each other.
+std::uint64_t five_digits(std::uint32_t x) {
+    std::uint32_t rest = x % 10000;
+    const char* high = digit_pairs[rest / 100];
+    const char* low = digit_pairs[rest % 100];
+    const unsigned char digits[8] = {static_cast<unsigned char>('0' + x / 10000),
+                                     static_cast<unsigned char>(high[0]), static_cast<unsigned char>(high[1]),
+                                     static_cast<unsigned char>(low[0]), static_cast<unsigned char>(low[1]),
+                                     0, 0, 0};
+    std::uint64_t word;
+    std::memcpy(&word, digits, sizeof word);
+    return word;
+}
+
 // v in decimal, right-aligned in `width` columns (a longer number whole).
 // The digits are stored straight into place, right to left.
 char* put_number(char* out, std::int64_t v, int width) {
@@ -188,16 +220,27 @@ char* put_number(char* out, std::int64_t v, int width) {
         for (int i = 0; i < n; ++i) out[i] = digits[i];
         return out + n;
     }
-    if (width == 5 && v < 100000) {
-        // The usual line number: five places, the leading zeros blanked.
+    if (width == 5 && v < 10000000) {
+        // The usual line number: five places, the leading zeros blanked, or
+        // six or seven digits. Eight bytes are stored: the listing line's
+        // buffer has room.
         auto x = static_cast<std::uint32_t>(v);
-        char digits[5];
-        for (int i = 4; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + x % 10);
-            x /= 10;
+        std::uint64_t word = five_digits(x % 100000);
+        if (x < 100000) {
+            int blanks = x >= 10000 ? 0 : x >= 1000 ? 1 : x >= 100 ? 2 : x >= 10 ? 3 : 4;
+            std::uint64_t blank_bytes = (std::uint64_t{1} << (8 * blanks)) - 1;
+            word = (word & ~blank_bytes) | (0x2020202020202020ull & blank_bytes);
+            std::memcpy(out, &word, sizeof word);
+            return out + 5;
         }
-        for (int i = 0; i < 4 && digits[i] == '0'; ++i) digits[i] = ' ';
-        std::memcpy(out, digits, sizeof digits);
+        std::uint32_t lead = x / 100000;  // 1..99
+        if (lead < 10) {
+            *out++ = static_cast<char>('0' + lead);
+        } else {
+            std::memcpy(out, digit_pairs[lead], 2);
+            out += 2;
+        }
+        std::memcpy(out, &word, sizeof word);
         return out + 5;
     }
     auto u = static_cast<std::uint64_t>(v);
@@ -225,7 +268,11 @@ void list_line(Assembler& as) {
     const ListingState& l = as.listing;
     if (d.pass_index != 1 || !l.listing_enabled || !l.list_this_line) return;
     const PassState& ps = as.pass();
-    char text[LINE_TEXT_ROOM];
+    // The line is put together in the list file's buffer where it has room.
+    Output* output = as.source.list_file.output.get();
+    char local_text[LINE_TEXT_ROOM];
+    char* in_room = output ? output->room_for(LINE_TEXT_ROOM) : nullptr;
+    char* text = in_room ? in_room : local_text;
     char* out = text;
     // Line number, and with a wide listing the file level and the line in the
     // file; a line from a macro expansion shows "/" and blanks instead.
@@ -273,7 +320,8 @@ void list_line(Assembler& as) {
     }
     out += length;
     *out++ = '\n';
-    list_write(as, std::string_view(text, static_cast<std::size_t>(out - text)));
+    if (in_room) output->take_room(static_cast<std::size_t>(out - text));  // cannot fail
+    else list_write(as, std::string_view(text, static_cast<std::size_t>(out - text)));
     list_advance(as, 1);
     if (as.location.line_byte_count > CODE_BYTES_ON_LINE && ps.lstcod > 0) list_continuation_lines(as);
 }

@@ -50,6 +50,13 @@ public:
         *room_++ = static_cast<char>(b);
         return true;
     }
+    // Where `n` bytes may be stored straight into the implementation's buffer,
+    // to be taken with take_room(n); null when the room is smaller (write
+    // must take them). Saves building a text elsewhere and copying it.
+    char* room_for(std::size_t n) {
+        return static_cast<std::size_t>(room_end_ - room_) >= n ? room_ : nullptr;
+    }
+    void take_room(std::size_t n) { room_ += n; }
     // The errno of the first failed write, 0 while all went well. Output is
     // buffered, so a failure shows once a buffer could not be written. Not
     // virtual: the object writer asks after every byte.

@@ -84,9 +84,9 @@ namespace {
     t.token_length += 1;
     if (t.token_length < TEXT_BUFFER_SIZE) t.token_text[t.token_length] = t.current_char;
     if (t.current_char != END_OF_LINE) {
-        int p = t.line_position;
-        // The buffer always ends with the marker, so p never passes it.
-        t.current_char = p <= as.source.line_length + 1 ? as.source.source_line[p] : END_OF_LINE;
+        // The buffer always ends with the marker, which is END_OF_LINE: a
+        // character before it was taken, so p is at most the marker's place.
+        t.current_char = as.source.source_line[static_cast<std::size_t>(t.line_position)];
     }
 }
 
@@ -123,7 +123,7 @@ void take_while(Assembler& as, std::uint8_t bits) {
         do {
             t.token_text[static_cast<std::size_t>(p + offset)] = c;
             p += 1;
-            c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+            c = line[static_cast<std::size_t>(p)];  // the end marker at `last` ends the run
         } while ((run_classes[c] & bits) != 0);
         length += p - t.line_position;
     } else {
@@ -131,7 +131,7 @@ void take_while(Assembler& as, std::uint8_t bits) {
             p += 1;
             length += 1;
             if (length < TEXT_BUFFER_SIZE) t.token_text[static_cast<std::size_t>(length)] = c;
-            c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+            c = line[static_cast<std::size_t>(p)];
         } while ((run_classes[c] & bits) != 0);
     }
     t.line_position = p;
@@ -158,7 +158,7 @@ void take_while(Assembler& as, std::uint8_t bits) {
     do {
         t.token_text[static_cast<std::size_t>(p + offset)] = c;
         p += 1;
-        c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+        c = line[static_cast<std::size_t>(p)];  // the end marker at `last` ends the run
     } while ((run_classes[c] & bits) != 0);
     t.token_length = p + offset - 1;
     t.line_position = p;
@@ -198,7 +198,7 @@ void take_blanks(Assembler& as) {
     while ((run_classes[c] & CC_BLANK) != 0) {
         t.token_text[static_cast<std::size_t>(p + offset)] = c;
         p += 1;
-        c = p <= last ? line[static_cast<std::size_t>(p)] : END_OF_LINE;
+        c = line[static_cast<std::size_t>(p)];
     }
     t.token_length = p + offset - 1;
     t.line_position = p;

@@ -1,5 +1,6 @@
 // Expansion of a macro body line: backslash directives insert arguments and
 // run a small stack language whose results are inserted as 4-character numbers.
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -35,7 +36,14 @@ std::string write_number(std::int16_t v) {
 // The characters that may follow a backslash (letters in upper case).
 constexpr std::string_view directive_chars = "0123456789Z\\TFL\"?@.<$=UOARS+-*/IDN%";
 
-bool is_directive(std::uint8_t d) { return directive_chars.find(static_cast<char>(d)) != std::string_view::npos; }
+constexpr std::array<bool, 256> build_directive_table() {
+    std::array<bool, 256> table{};
+    for (char c : directive_chars) table[static_cast<std::uint8_t>(c)] = true;
+    return table;
+}
+constexpr std::array<bool, 256> directive_table = build_directive_table();
+
+bool is_directive(std::uint8_t d) { return directive_table[d]; }
 
 std::int16_t wrap16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
 

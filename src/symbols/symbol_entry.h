@@ -40,18 +40,26 @@ inline constexpr int NAME_POOL_LIMIT = 32768;
 // A side index from a name's full hash to its slot, so that a lookup does not
 // walk the slots' probe chains (whose placement is fixed and which the short
 // slot hash makes long). Entries whose slot no longer holds their name are
-// passed over; the index is rebuilt from the slots when it gets full.
+// passed over; the index is rebuilt from the slots when it gets full, and
+// whenever a slot is emptied.
 inline constexpr int NAME_INDEX_SIZE = 2 * SYMBOL_SLOTS;  // a power of two
 
+// An entry also keeps the name's length and first eight characters (zeros
+// after a shorter name's end): a name of up to eight characters is told by
+// the entry alone, without a look at the slot's entry or the name pool.
 struct NameIndexEntry {
     std::uint32_t hash = 0;
     std::int16_t slot = -1;  // -1: unused
+    std::uint16_t length = 0;
+    std::uint64_t head = 0;
 };
 
 struct SymbolState {
     std::array<std::unique_ptr<SymbolEntry>, SYMBOL_SLOTS> symbol_table;
     std::array<NameIndexEntry, NAME_INDEX_SIZE> name_index{};
     int name_index_count = 0;
+    // The places of the index's used entries, so that a rebuild clears only those.
+    std::vector<std::uint16_t> name_index_used;
     std::vector<std::unique_ptr<std::array<std::uint8_t, NAME_POOL_BLOCK>>> name_pool_blocks;
     int name_pool_fill = 0;
     int name_pool_base = 0;

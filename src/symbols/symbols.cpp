@@ -62,44 +62,63 @@ bool name_equals(const Assembler& as, const SymbolEntry& e, const std::uint8_t* 
     return true;
 }
 
-std::uint32_t full_hash(const std::uint8_t* name, int length) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
-    for (int i = 0; i < length; ++i) h = (h ^ name[i]) * 16777619u;
-    return h;
+// The name's first eight characters in one word, zeros after its end; eight
+// bytes must be readable at `name`. They are read one by one: the scanner has
+// just stored them so, and a word read over single-byte stores would wait
+// for them to reach the cache.
+std::uint64_t name_head(const std::uint8_t* name, int length) {
+    std::uint64_t head = 0;
+    for (int i = 7; i >= 0; --i) head = (head << 8) | name[i];
+    if (length < 8) head &= length <= 0 ? 0 : ~0ull >> (64 - 8 * length);
+    return head;
+}
+
+// A name of up to eight characters is hashed from its head in one step; a
+// longer one character by character (FNV-1a) over its head's hash.
+std::uint32_t full_hash(const std::uint8_t* name, int length, std::uint64_t head) {
+    std::uint64_t h = (head ^ static_cast<std::uint64_t>(length)) * 0x9E3779B97F4A7C15ull;
+    auto hash = static_cast<std::uint32_t>(h >> 32);
+    for (int i = 8; i < length; ++i) hash = (hash ^ name[i]) * 16777619u;
+    return hash;
 }
 
 // The slot the side index knows for `name`, or -1 when the name has none.
-int indexed_slot(const Assembler& as, const std::uint8_t* name, int length, std::uint32_t hash) {
+int indexed_slot(const Assembler& as, const std::uint8_t* name, int length, std::uint32_t hash,
+                 std::uint64_t head) {
     const SymbolState& s = as.symbols;
     for (std::uint32_t i = hash & (NAME_INDEX_SIZE - 1);; i = (i + 1) & (NAME_INDEX_SIZE - 1)) {
         const NameIndexEntry& e = s.name_index[i];
         if (e.slot < 0) return -1;
-        if (e.hash == hash) {
+        if (e.hash == hash && e.head == head && e.length == length) {
+            if (length <= 8) return e.slot;  // the head is the whole name
             const auto& entry = s.symbol_table[static_cast<std::size_t>(e.slot)];
             if (entry && name_equals(as, *entry, name, length)) return e.slot;
         }
     }
 }
 
-void index_slot(SymbolState& s, std::uint32_t hash, int slot) {
+void index_slot(SymbolState& s, std::uint32_t hash, std::uint64_t head, int length, int slot) {
     std::uint32_t i = hash & (NAME_INDEX_SIZE - 1);
     while (s.name_index[i].slot >= 0) i = (i + 1) & (NAME_INDEX_SIZE - 1);
-    s.name_index[i] = NameIndexEntry{hash, static_cast<std::int16_t>(slot)};
+    s.name_index[i] = NameIndexEntry{hash, static_cast<std::int16_t>(slot), static_cast<std::uint16_t>(length), head};
     s.name_index_count += 1;
+    s.name_index_used.push_back(static_cast<std::uint16_t>(i));
 }
 
 // Indexes every occupied slot afresh, dropping entries of emptied slots.
 void rebuild_name_index(Assembler& as) {
     SymbolState& s = as.symbols;
-    s.name_index.fill(NameIndexEntry{});
+    for (std::uint16_t i : s.name_index_used) s.name_index[i] = NameIndexEntry{};
+    s.name_index_used.clear();
     s.name_index_count = 0;
     std::vector<std::uint8_t> name;
     for (int slot = 0; slot < SYMBOL_SLOTS; ++slot) {
         const auto& entry = s.symbol_table[static_cast<std::size_t>(slot)];
         if (!entry) continue;
-        name.resize(static_cast<std::size_t>(entry->name_length));
+        name.assign(static_cast<std::size_t>(entry->name_length < 8 ? 8 : entry->name_length), 0);
         for (int i = 0; i < entry->name_length; ++i) name[i] = pool_char(as, entry->name_start + i);
-        index_slot(s, full_hash(name.data(), entry->name_length), slot);
+        std::uint64_t head = name_head(name.data(), entry->name_length);
+        index_slot(s, full_hash(name.data(), entry->name_length, head), head, entry->name_length, slot);
     }
 }
 
@@ -135,8 +154,9 @@ int enter_symbol(Assembler& as) {
     SymbolState& s = as.symbols;
     const std::uint8_t* name = &as.token.token_text[1];
     int length = as.token.token_length;
-    std::uint32_t hash = full_hash(name, length);
-    int known = indexed_slot(as, name, length, hash);
+    std::uint64_t head = name_head(name, length);
+    std::uint32_t hash = full_hash(name, length, head);
+    int known = indexed_slot(as, name, length, hash, head);
     if (known >= 0) return known;
     // Not in the table (every occupied slot is in the side index): the probe
     // sequence ends at its first empty slot.
@@ -157,7 +177,7 @@ int enter_symbol(Assembler& as) {
     s.symbol_table[slot] = std::move(entry);
     s.symbol_count += 1;
     if (s.name_index_count >= NAME_INDEX_SIZE * 3 / 4) rebuild_name_index(as);
-    index_slot(s, hash, slot);
+    index_slot(s, hash, head, length, slot);
     return slot;
 }
 
@@ -200,5 +220,7 @@ void reset_symbols_for_module(Assembler& as) {
     }
     rebuild_name_index(as);
 }
+
+void rebuild_symbol_index(Assembler& as) { rebuild_name_index(as); }
 
 }  // namespace tms7

@@ -18,5 +18,8 @@ std::uint8_t pool_char(const Assembler& as, int index);
 std::string symbol_name(const Assembler& as, const SymbolEntry& entry);
 int symbol_hash(const std::uint8_t* name, int length);
 void reset_symbols_for_module(Assembler& as);
+// Indexes the occupied slots afresh: after slots were emptied outside the
+// symbol table's own operations.
+void rebuild_symbol_index(Assembler& as);
 
 }  // namespace tms7
