@@ -11,7 +11,9 @@ namespace tms7 {
 
 // Sorted by name as unsigned bytes (blank padding sorts before every letter),
 // which the binary search relies on.
-const std::array<Keyword, KEYWORD_COUNT> keyword_table = {{
+// Constant-initialized, so tables built from it during static initialization
+// (the simulator's opcode map) see it complete.
+constinit const std::array<Keyword, KEYWORD_COUNT> keyword_table = {{
     {".AND. ", TK_AND, 0, 0},  // 0
     {".DATE.", TK_DATE, 0, 0},  // 1
     {".EQ.  ", TK_EQ, 0, 0},  // 2

@@ -1,32 +1,15 @@
-// The opcode map as three grids of 16 x 16 entries, one row per high nibble:
-// lengths, machine cycles (branches not taken) and the undefined opcodes.
+// The opcode map for the simulator: each opcode's length, machine cycles
+// (branches not taken), whether it is defined and whether it branches on a
+// condition.
 #include "sim/opcodes.h"
+
+#include "isa/decode.h"
 
 namespace tms7::sim {
 
 namespace {
 
 // clang-format off
-constexpr std::uint8_t LENGTHS[256] = {
-//  0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 0x  misc
-    1, 1, 2, 2, 2, 2, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,  // 1x  Rs,A
-    1, 1, 2, 2, 2, 2, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,  // 2x  %n,A
-    1, 1, 2, 2, 2, 2, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,  // 3x  Rs,B
-    1, 1, 3, 3, 3, 3, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3,  // 4x  Rs,Rd
-    1, 1, 2, 2, 2, 2, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,  // 5x  %n,B
-    1, 1, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1,  // 6x  B,A
-    1, 1, 3, 3, 3, 3, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3,  // 7x  %n,Rd
-    2, 1, 2, 2, 2, 2, 3, 3, 4, 1, 3, 3, 3, 3, 3, 1,  // 8x  A,Pn / @nnnn
-    1, 2, 2, 2, 2, 2, 3, 3, 3, 1, 2, 2, 2, 2, 2, 1,  // 9x  B,Pn / *Rn
-    1, 1, 3, 3, 3, 3, 4, 4, 4, 1, 3, 3, 3, 3, 3, 1,  // Ax  %n,Pn / @nnnn(B)
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1,  // Bx  A
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1,  // Cx  B
-    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2, 2,  // Dx  Rn
-    2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1,  // Ex  jumps, TRAP 23-16
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // Fx  TRAP 15-0
-};
-
 constexpr std::uint8_t CYCLES[256] = {
 //  0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
     5,  6,  5,  5,  5,  5,  5,  5,  6,  6,  7,  9,  5,  5,  6,  5,  // 0x
@@ -46,27 +29,6 @@ constexpr std::uint8_t CYCLES[256] = {
     7,  5,  5,  5,  5,  5,  5,  5, 14, 14, 14, 14, 14, 14, 14, 14,  // Ex
    14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14,  // Fx
 };
-
-// 1 = undefined (B1, MOV B,A on the chips but undocumented, counts as such).
-constexpr std::uint8_t UNDEFINED[256] = {
-//  0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
-    0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1,  // 0x
-    1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 1x
-    1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 2x
-    1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 3x
-    1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 4x
-    1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 5x
-    1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 6x
-    1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 7x
-    0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1,  // 8x
-    1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1,  // 9x
-    1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1,  // Ax
-    0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Bx
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Cx
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Dx
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Ex
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Fx
-};
 // clang-format on
 
 // BTJO/BTJZ in every dual-operand row and BTJOP/BTJZP (columns 6 and 7 of
@@ -78,11 +40,15 @@ constexpr bool is_conditional_branch(unsigned op) {
     return op >= 0xE1 && op <= 0xE7;
 }
 
-constexpr std::array<OpcodeInfo, 256> build_table() {
+// Lengths and which opcodes are defined come from the instruction set's one
+// decode table (shared with the assembler and the disassembler); the cycles
+// are the simulator's own.
+std::array<OpcodeInfo, 256> build_table() {
+    const std::array<OpcodeEntry, 256>& decode = opcode_table();
     std::array<OpcodeInfo, 256> table{};
     for (unsigned op = 0; op < 256; ++op) {
-        table[op] = OpcodeInfo{LENGTHS[op], CYCLES[op], UNDEFINED[op] == 0,
-                               UNDEFINED[op] == 0 && is_conditional_branch(op)};
+        bool defined = decode[op].defined;
+        table[op] = OpcodeInfo{decode[op].length, CYCLES[op], defined, defined && is_conditional_branch(op)};
     }
     return table;
 }
