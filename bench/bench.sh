@@ -8,7 +8,8 @@
 # picks another binary, KEEP=1 keeps the work folder).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-asm="$(cd "$(dirname "${TMS7ASM:-$here/../build/tms7asm}")" && pwd)/$(basename "${TMS7ASM:-tms7asm}")"
+source "$here/tool_paths.sh"
+asm="$(tool_path "${TMS7ASM:-$here/../build/tms7asm}")"
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(100000 1000000 10000000)
 work="$(mktemp -d)"

@@ -6,14 +6,11 @@
 # LINKED up to about 6000 (ten bytes each must fit the 64 KiB address space).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-asm="${TMS7ASM:-$here/../build/tms7asm}"
-link="${TMS7LINK:-$here/../build/tms7link}"
+source "$here/tool_paths.sh"
+asm="$(tool_path "${TMS7ASM:-$here/../build/tms7asm}")"
+link="$(tool_path "${TMS7LINK:-$here/../build/tms7link}")"
 linked="${1:-4000}"
 unused="${2:-20000}"
-# Paths given relative to where the script was started stay valid in the work folder.
-absolute() { case "$1" in /*) echo "$1" ;; */*) echo "$PWD/$1" ;; *) command -v "$1" || echo "$1" ;; esac; }
-asm="$(absolute "$asm")"
-link="$(absolute "$link")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 

@@ -7,15 +7,11 @@
 # other binaries.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-asm="${TMS7ASM:-$here/../build/tms7asm}"
-link="${TMS7LINK:-$here/../build/tms7link}"
-sim="${TMS7SIM:-$here/../build/tms7sim}"
+source "$here/tool_paths.sh"
+asm="$(tool_path "${TMS7ASM:-$here/../build/tms7asm}")"
+link="$(tool_path "${TMS7LINK:-$here/../build/tms7link}")"
+sim="$(tool_path "${TMS7SIM:-$here/../build/tms7sim}")"
 cycles="${1:-4G}"
-# Paths given relative to where the script was started stay valid in the work folder.
-absolute() { case "$1" in /*) echo "$1" ;; */*) echo "$PWD/$1" ;; *) command -v "$1" || echo "$1" ;; esac; }
-asm="$(absolute "$asm")"
-link="$(absolute "$link")"
-sim="$(absolute "$sim")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
