@@ -6,7 +6,6 @@
 // TMS7_UPDATE_FIXTURES=1 the transcripts are rewritten; review the diff.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,6 @@
 // message and exit code 2, and output that cannot be written.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,6 @@
 // tms7asm's options on the host file system (include folders from TMS7INC,
 // the make rule, editor-style errors with host paths).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
