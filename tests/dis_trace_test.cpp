@@ -2,6 +2,7 @@
 // labels, and how instructions that cannot be written as such are written.
 #include <gtest/gtest.h>
 
+#include "support/hex.h"
 #include "dis_support.h"
 
 namespace tms7 {
@@ -17,11 +18,7 @@ Image rom(const std::string& code) {
     return image;
 }
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
+using testing::bytes;
 
 bool has_line(const std::string& source, const std::string& start) {
     return source.find("\n" + start) != std::string::npos;

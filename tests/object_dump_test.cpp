@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "support/hex.h"
 #include "support/scratch_dir.h"
 #include "codegen/object_dump.h"
 #include "codegen/object_writer.h"
@@ -17,11 +18,7 @@
 namespace tms7 {
 namespace {
 
-std::string bytes(std::initializer_list<int> list) {
-    std::string s;
-    for (int b : list) s += static_cast<char>(b);
-    return s;
-}
+using testing::bytes;
 
 std::string name(const std::string& text) { return static_cast<char>(text.size()) + text; }
 

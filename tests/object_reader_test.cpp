@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "support/hex.h"
 #include "codegen/object_dump.h"
 #include "codegen/object_writer.h"
 #include "object/object_file.h"
@@ -14,11 +15,7 @@
 namespace tms7 {
 namespace {
 
-std::string bytes(std::initializer_list<int> list) {
-    std::string s;
-    for (int b : list) s += static_cast<char>(b);
-    return s;
-}
+using testing::bytes;
 
 std::string with_check(const std::string& module) {
     std::uint16_t check = 0;
