@@ -55,9 +55,29 @@ namespace {
     as.object.object_check = update_check(as.object.object_check, byte);
 }
 
+// emit_code_byte's work, inlined into this file's writers of values.
+[[gnu::always_inline]] inline void put_code_byte(Assembler& as, std::uint32_t b) {
+    put_object_byte(as, b);
+    LocationState& loc = as.location;
+    auto count = static_cast<std::int16_t>(static_cast<std::uint16_t>(loc.line_byte_count) + 1u);
+    // Only the first LINE_BYTES_LIMIT bytes of a statement are kept for the
+    // listing; further bytes are still written and counted.
+    if (count >= 1 && count <= LINE_BYTES_LIMIT) {
+        as.listing.line_bytes[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(b & 0xFFu);
+    }
+    loc.line_byte_count = count;
+    as.pass().code_byte_count += 1;
+}
+
+[[gnu::always_inline]] inline void put_code_word(Assembler& as, std::uint32_t w) {
+    put_code_byte(as, w >> 8);
+    put_code_byte(as, w);
+}
+
 }  // namespace
 
 void emit_object_byte(Assembler& as, std::uint32_t b) { put_object_byte(as, b); }
+void emit_code_byte(Assembler& as, std::uint32_t b) { put_code_byte(as, b); }
 
 namespace {
 
@@ -135,13 +155,13 @@ void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
     if (reloc == RK_ABSOLUTE) {
         check_range(as, value, byte_value_limits[selector(range_class)]);
         put_object_byte(as, TAG_ABSOLUTE_BYTE);
-        emit_code_byte(as, value);
+        put_code_byte(as, value);
         return;
     }
     if (is_plain_relocation(reloc)) {
         begin_plain_relocation(as, as.object.byte_range_class, TAG_BYTE_CLASS,
                                byte_value_limits[RELOCATABLE_LIMITS], 0x16u, value, reloc, number, range_class);
-        emit_code_byte(as, value);
+        put_code_byte(as, value);
         return;
     }
     bool high = reloc == RK_HIGH_RELOCATABLE || reloc == RK_HIGH_EXTERNAL;
@@ -158,9 +178,9 @@ void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
     put_object_byte(as, number);
     put_object_byte(as, k);
     if (k == 0) {
-        emit_code_byte(as, value);
+        put_code_byte(as, value);
     } else {
-        emit_code_byte(as, value >> 8);
+        put_code_byte(as, value >> 8);
         put_object_byte(as, value);
     }
 }
@@ -172,13 +192,13 @@ void emit_high_word_parts(Assembler& as, std::uint32_t value, std::uint8_t reloc
     put_object_byte(as, tag);
     put_object_byte(as, number);
     put_object_byte(as, 3);
-    emit_code_byte(as, value >> 24);
+    put_code_byte(as, value >> 24);
     put_object_byte(as, value >> 16);
     emit_object_word(as, value);
     put_object_byte(as, tag);
     put_object_byte(as, number);
     put_object_byte(as, 2);
-    emit_code_byte(as, value >> 16);
+    put_code_byte(as, value >> 16);
     emit_object_word(as, value);
 }
 
@@ -187,13 +207,13 @@ void emit_word_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
     if (reloc == RK_ABSOLUTE) {
         check_range(as, value, word_value_limits[selector(range_class)]);
         put_object_byte(as, TAG_ABSOLUTE_WORD);
-        emit_code_word(as, value);
+        put_code_word(as, value);
         return;
     }
     if (is_plain_relocation(reloc)) {
         begin_plain_relocation(as, as.object.word_range_class, TAG_WORD_CLASS,
                                word_value_limits[RELOCATABLE_LIMITS], 0x20u, value, reloc, number, range_class);
-        emit_code_word(as, value);
+        put_code_word(as, value);
         return;
     }
     if (reloc == RK_HWRD_RELOCATABLE || reloc == RK_HWRD_EXTERNAL) {
@@ -226,8 +246,30 @@ void emit_long_value(Assembler& as, std::uint32_t value, std::uint8_t reloc, std
         put_object_byte(as, tag);
         put_object_byte(as, number);
     }
-    emit_code_word(as, value >> 16);
-    emit_code_word(as, value);
+    put_code_word(as, value >> 16);
+    put_code_word(as, value);
+}
+
+// Pass 1 writes no record and reports none of the value errors: only the
+// code bytes the field gets in pass 2 are counted and kept.
+void keep_code_bytes(Assembler& as, int size, std::uint32_t value, std::uint8_t reloc) {
+    switch (size) {
+    case SIZE_BYTE:
+        put_code_byte(as, reloc == RK_HIGH_RELOCATABLE || reloc == RK_HIGH_EXTERNAL ? value >> 8 : value);
+        break;
+    case SIZE_WORD:
+        if (reloc == RK_HWRD_RELOCATABLE || reloc == RK_HWRD_EXTERNAL) {
+            put_code_byte(as, value >> 24);
+            put_code_byte(as, value >> 16);
+        } else {
+            put_code_word(as, value);
+        }
+        break;
+    default:
+        put_code_word(as, value >> 16);
+        put_code_word(as, value);
+        break;
+    }
 }
 
 // Day, month or year as written in the header: modulo 100, never negative.
@@ -236,22 +278,9 @@ std::uint32_t two_digits(int v) { return static_cast<std::uint32_t>(((v % 100) +
 }  // namespace
 
 
-void emit_code_byte(Assembler& as, std::uint32_t b) {
-    put_object_byte(as, b);
-    LocationState& loc = as.location;
-    auto count = static_cast<std::int16_t>(static_cast<std::uint16_t>(loc.line_byte_count) + 1u);
-    // Only the first LINE_BYTES_LIMIT bytes of a statement are kept for the
-    // listing; further bytes are still written and counted.
-    if (count >= 1 && count <= LINE_BYTES_LIMIT) {
-        as.listing.line_bytes[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(b & 0xFFu);
-    }
-    loc.line_byte_count = count;
-    as.pass().code_byte_count += 1;
-}
-
 void emit_code_word(Assembler& as, std::uint32_t w) {
-    emit_code_byte(as, w >> 8);
-    emit_code_byte(as, w);
+    put_code_byte(as, w >> 8);
+    put_code_byte(as, w);
 }
 
 void emit_object_word(Assembler& as, std::uint32_t w) {
@@ -325,6 +354,10 @@ void ensure_module_started(Assembler& as) {
 void emit_value(Assembler& as, int size, std::uint32_t value, std::uint8_t reloc,
                 std::uint16_t number, int range_class) {
     if (!as.driver.assembling) return;
+    if (as.driver.pass_index != 1) {
+        keep_code_bytes(as, size, value, reloc);
+        return;
+    }
     switch (size) {
     case SIZE_BYTE: emit_byte_value(as, value, reloc, number, range_class); break;
     case SIZE_WORD: emit_word_value(as, value, reloc, number, range_class); break;

@@ -64,6 +64,9 @@ struct SymbolState {
     int name_pool_fill = 0;
     int name_pool_base = 0;
     int symbol_count = 0;  // occupied slots
+    // Entries of ended modules, kept for the next module's symbols so that
+    // a module's symbols cost no allocation (their lists keep their room).
+    std::vector<std::unique_ptr<SymbolEntry>> spare_entries;
     // The default module name: an entry that no lookup finds.
     std::unique_ptr<SymbolEntry> default_module_symbol;
 };

@@ -44,6 +44,20 @@ void set_pool_char(SymbolState& s, int index, std::uint8_t c) {
     (*s.name_pool_blocks[block])[index % NAME_POOL_BLOCK] = c;
 }
 
+// Stores `length` characters at `index` of the name pool, a block at a time.
+void store_name(SymbolState& s, int index, const std::uint8_t* name, int length) {
+    int i = 0;
+    while (i < length) {
+        int at = index + i;
+        std::size_t block = static_cast<std::size_t>(at / NAME_POOL_BLOCK);
+        int offset = at % NAME_POOL_BLOCK;
+        int count = std::min(length - i, NAME_POOL_BLOCK - offset);
+        set_pool_char(s, at, name[i]);  // makes the block
+        std::copy(name + i, name + i + count, s.name_pool_blocks[block]->data() + offset);
+        i += count;
+    }
+}
+
 bool name_equals(const Assembler& as, const SymbolEntry& e, const std::uint8_t* name, int length) {
     if (e.name_length != length) return false;
     auto start = static_cast<unsigned>(e.name_start);
@@ -169,8 +183,14 @@ int enter_symbol(Assembler& as) {
         throw FatalError("Symbol table full: more than 32768 characters of symbol names in one module (line " +
                          std::to_string(as.pass().line_number) + ")");
     }
-    auto entry = std::make_unique<SymbolEntry>();
-    for (int i = 0; i < length; ++i) set_pool_char(s, s.name_pool_fill + i, name[i]);
+    std::unique_ptr<SymbolEntry> entry;
+    if (s.spare_entries.empty()) {
+        entry = std::make_unique<SymbolEntry>();
+    } else {
+        entry = std::move(s.spare_entries.back());
+        s.spare_entries.pop_back();
+    }
+    store_name(s, s.name_pool_fill, name, length);
     entry->name_start = s.name_pool_fill;
     entry->name_length = length;
     s.name_pool_fill += length;
@@ -190,7 +210,11 @@ void reset_symbols_for_module(Assembler& as) {
             slot->attributes &= static_cast<std::uint16_t>(~ATTR_PUBLIC);
             survivors.push_back(std::move(slot));
         } else {
-            slot.reset();
+            std::vector<std::int32_t> references = std::move(slot->references);
+            references.clear();
+            *slot = SymbolEntry{};
+            slot->references = std::move(references);
+            s.spare_entries.push_back(std::move(slot));
         }
     }
     s.symbol_count = 0;
