@@ -56,8 +56,8 @@ namespace {
 }
 
 // emit_code_byte's work, inlined into this file's writers of values.
-[[gnu::always_inline]] inline void put_code_byte(Assembler& as, std::uint32_t b) {
-    put_object_byte(as, b);
+// The code byte's count and, for the listing line, its value.
+[[gnu::always_inline]] inline void keep_code_byte(Assembler& as, std::uint32_t b) {
     LocationState& loc = as.location;
     auto count = static_cast<std::int16_t>(static_cast<std::uint16_t>(loc.line_byte_count) + 1u);
     // Only the first LINE_BYTES_LIMIT bytes of a statement are kept for the
@@ -67,6 +67,11 @@ namespace {
     }
     loc.line_byte_count = count;
     as.pass().code_byte_count += 1;
+}
+
+[[gnu::always_inline]] inline void put_code_byte(Assembler& as, std::uint32_t b) {
+    put_object_byte(as, b);
+    keep_code_byte(as, b);
 }
 
 [[gnu::always_inline]] inline void put_code_word(Assembler& as, std::uint32_t w) {
@@ -255,19 +260,19 @@ void emit_long_value(Assembler& as, std::uint32_t value, std::uint8_t reloc, std
 void keep_code_bytes(Assembler& as, int size, std::uint32_t value, std::uint8_t reloc) {
     switch (size) {
     case SIZE_BYTE:
-        put_code_byte(as, reloc == RK_HIGH_RELOCATABLE || reloc == RK_HIGH_EXTERNAL ? value >> 8 : value);
+        keep_code_byte(as, reloc == RK_HIGH_RELOCATABLE || reloc == RK_HIGH_EXTERNAL ? value >> 8 : value);
         break;
     case SIZE_WORD:
         if (reloc == RK_HWRD_RELOCATABLE || reloc == RK_HWRD_EXTERNAL) {
-            put_code_byte(as, value >> 24);
-            put_code_byte(as, value >> 16);
+            keep_code_byte(as, value >> 24);
+            keep_code_byte(as, value >> 16);
         } else {
-            put_code_word(as, value);
+            keep_code_byte(as, value >> 8);
+            keep_code_byte(as, value);
         }
         break;
     default:
-        put_code_word(as, value >> 16);
-        put_code_word(as, value);
+        for (int shift = 24; shift >= 0; shift -= 8) keep_code_byte(as, value >> shift);
         break;
     }
 }

@@ -1,12 +1,15 @@
-// Searches of short byte ranges (a source line, a token), eight bytes at a
-// time in one 64-bit word and without a library call: the lines the
-// assembler handles are a few dozen bytes, where memchr's call and set-up
-// cost more than the search.
+// Searches of short byte ranges (a source line, a token), sixteen bytes at a
+// time in an SSE2 register where the target has one, else eight in a 64-bit
+// word, and without a library call: the lines the assembler handles are a
+// few dozen bytes, where memchr's call and set-up cost more than the search.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tms7::byte_scan {
 
@@ -27,6 +30,14 @@ inline std::uint64_t load(const void* p) {
     return word;
 }
 
+#if defined(__SSE2__)
+inline __m128i load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+// A bit for every byte of the 16 at `p` equal to `b`.
+inline unsigned matches16(__m128i bytes, __m128i b) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, b)));
+}
+#endif
+
 // The index of the first byte `b` in [p, p + n), or n when there is none.
 // A range of eight bytes or more ends with a word that overlaps the one
 // before it, so no byte is looked at one by one.
@@ -38,6 +49,22 @@ inline std::size_t find(const void* p, std::size_t n, std::uint8_t b) {
         }
         return n;
     }
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i needle = _mm_set1_epi8(static_cast<char>(b));
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            if (unsigned m = matches16(load16(bytes + i), needle)) return i + static_cast<std::size_t>(__builtin_ctz(m));
+        }
+        if (i < n) {
+            // The last sixteen bytes, overlapping those looked at already.
+            if (unsigned m = matches16(load16(bytes + n - 16), needle)) {
+                return n - 16 + static_cast<std::size_t>(__builtin_ctz(m));
+            }
+        }
+        return n;
+    }
+#endif
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         if (std::uint64_t m = matches(load(bytes + i), b)) {
@@ -87,6 +114,22 @@ inline bool copy_and_find_either(void* to, const void* from, std::size_t n, std:
         }
         return found;
     }
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i first = _mm_set1_epi8(static_cast<char>(a));
+        const __m128i second = _mm_set1_epi8(static_cast<char>(b));
+        unsigned seen = 0;
+        for (std::size_t i = 0; i + 16 <= n; i += 16) {
+            __m128i chunk = load16(bytes + i);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), chunk);
+            seen |= matches16(chunk, first) | matches16(chunk, second);
+        }
+        __m128i last = load16(bytes + n - 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + n - 16), last);
+        seen |= matches16(last, first) | matches16(last, second);
+        return seen != 0;
+    }
+#endif
     std::uint64_t found = 0;
     for (std::size_t i = 0; i + 8 <= n; i += 8) {
         std::uint64_t word = load(bytes + i);
