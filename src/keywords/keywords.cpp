@@ -1,5 +1,7 @@
 #include "keywords/keywords.h"
 
+#include <bit>
+#include <cstring>
 
 #include "assembler.h"
 #include "scanner/scanner.h"
@@ -195,11 +197,12 @@ const KeywordHash& keyword_hash() {
 bool find_keyword(const Assembler& as, int& index) {
     const TokenState& t = as.token;
     if (t.token_length > 6) return false;
-    // The token's bytes 1..6 in one word, the first most significant (read
-    // byte by byte: the scanner has just stored them so), cut to the length,
-    // upper-cased and blank padded.
-    std::uint64_t word = 0;
-    for (int i = 0; i < 6; ++i) word = (word << 8) | t.token_text[static_cast<std::size_t>(i) + 1];
+    // The token's bytes 1..6 in one word, the first most significant, cut to
+    // the length, upper-cased and blank padded.
+    std::uint64_t word;
+    std::memcpy(&word, &t.token_text[1], sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    word >>= 16;
     constexpr std::uint64_t six = 0xFFFFFFFFFFFFull;
     std::uint64_t keep = (six << (8 * (6 - t.token_length))) & six;
     std::uint64_t blanks = 0x202020202020ull & ~keep;

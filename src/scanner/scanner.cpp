@@ -120,6 +120,22 @@ void take_while(Assembler& as, std::uint8_t bits) {
     if (length + last - p < TEXT_BUFFER_SIZE - 1) {
         // The whole rest of the line fits into the token: no check per character.
         const int offset = length + 1 - p;  // the character at p goes to token_text[p + offset]
+        if (p + 16 <= TEXT_BUFFER_SIZE && p + offset + 16 <= TEXT_BUFFER_SIZE) {
+            // Sixteen characters copied in one piece (those after the run
+            // land after the token), then only looked at.
+            std::memcpy(&t.token_text[static_cast<std::size_t>(p + offset)], line + p, 16);
+            const int stop = p + 16;
+            do {
+                p += 1;
+                c = line[static_cast<std::size_t>(p)];
+            } while ((run_classes[c] & bits) != 0 && p < stop);
+            if ((run_classes[c] & bits) == 0) {
+                t.line_position = p;
+                t.token_length = p + offset - 1;
+                t.current_char = c;
+                return;
+            }
+        }
         do {
             t.token_text[static_cast<std::size_t>(p + offset)] = c;
             p += 1;
@@ -155,11 +171,20 @@ void take_while(Assembler& as, std::uint8_t bits) {
     const std::uint8_t* line = s.source_line.data();
     const int offset = length + 1 - p;  // the character at p goes to token_text[p + offset]
     std::uint8_t c = t.current_char;
-    do {
+    if (p + 16 <= TEXT_BUFFER_SIZE && p + offset + 16 <= TEXT_BUFFER_SIZE) {
+        // As in take_while: sixteen characters in one piece, then looked at.
+        std::memcpy(&t.token_text[static_cast<std::size_t>(p + offset)], line + p, 16);
+        const int stop = p + 16;
+        do {
+            p += 1;
+            c = line[static_cast<std::size_t>(p)];
+        } while ((run_classes[c] & bits) != 0 && p < stop);
+    }
+    while ((run_classes[c] & bits) != 0) {
         t.token_text[static_cast<std::size_t>(p + offset)] = c;
         p += 1;
         c = line[static_cast<std::size_t>(p)];  // the end marker at `last` ends the run
-    } while ((run_classes[c] & bits) != 0);
+    }
     t.token_length = p + offset - 1;
     t.line_position = p;
     t.current_char = c;

@@ -1,6 +1,8 @@
 #include "symbols/symbols.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "assembler.h"
@@ -76,15 +78,16 @@ bool name_equals(const Assembler& as, const SymbolEntry& e, const std::uint8_t* 
     return true;
 }
 
-// The name's first eight characters in one word, zeros after its end; eight
-// bytes must be readable at `name`. They are read one by one: the scanner has
-// just stored them so, and a word read over single-byte stores would wait
-// for them to reach the cache.
+// The name's first eight characters in one word (the first least
+// significant), zeros after its end; eight bytes must be readable at `name`.
+// The scanner stores a name's characters in one piece, so the word is read
+// at once.
 std::uint64_t name_head(const std::uint8_t* name, int length) {
-    std::uint64_t head = 0;
-    for (int i = 7; i >= 0; --i) head = (head << 8) | name[i];
-    if (length < 8) head &= length <= 0 ? 0 : ~0ull >> (64 - 8 * length);
-    return head;
+    std::uint64_t word;
+    std::memcpy(&word, name, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    if (length < 8) word &= length <= 0 ? 0 : ~0ull >> (64 - 8 * length);
+    return word;
 }
 
 // A name of up to eight characters is hashed from its head in one step; a
