@@ -105,6 +105,30 @@ constexpr std::array<std::uint8_t, 256> build_run_classes() {
 }
 constexpr std::array<std::uint8_t, 256> run_classes = build_run_classes();
 
+// Copies the run of `bits` characters that starts at line[p] to token_text
+// from p + offset on and returns the place after the run, where the end
+// marker at the latest ends it. Sixteen characters go in one piece where they
+// fit (those after the run land after the token, where nothing is kept), so
+// that a word read of the token's head finds them in one store.
+[[gnu::always_inline]] inline int copy_run(TokenState& t, const std::uint8_t* line, int p, int offset,
+                                           std::uint8_t bits) {
+    std::uint8_t c = line[static_cast<std::size_t>(p)];
+    if (p + 16 <= TEXT_BUFFER_SIZE && p + offset + 16 <= TEXT_BUFFER_SIZE) {
+        std::memcpy(&t.token_text[static_cast<std::size_t>(p + offset)], line + p, 16);
+        const int stop = p + 16;
+        do {
+            p += 1;
+            c = line[static_cast<std::size_t>(p)];
+        } while ((run_classes[c] & bits) != 0 && p < stop);
+    }
+    while ((run_classes[c] & bits) != 0) {
+        t.token_text[static_cast<std::size_t>(p + offset)] = c;
+        p += 1;
+        c = line[static_cast<std::size_t>(p)];
+    }
+    return p;
+}
+
 // Takes characters while they are of `bits` (never the end marker): the same
 // steps as take, with the token's fields kept in locals, since stores into
 // the byte buffers could otherwise alias them.
@@ -120,27 +144,8 @@ void take_while(Assembler& as, std::uint8_t bits) {
     if (length + last - p < TEXT_BUFFER_SIZE - 1) {
         // The whole rest of the line fits into the token: no check per character.
         const int offset = length + 1 - p;  // the character at p goes to token_text[p + offset]
-        if (p + 16 <= TEXT_BUFFER_SIZE && p + offset + 16 <= TEXT_BUFFER_SIZE) {
-            // Sixteen characters copied in one piece (those after the run
-            // land after the token), then only looked at.
-            std::memcpy(&t.token_text[static_cast<std::size_t>(p + offset)], line + p, 16);
-            const int stop = p + 16;
-            do {
-                p += 1;
-                c = line[static_cast<std::size_t>(p)];
-            } while ((run_classes[c] & bits) != 0 && p < stop);
-            if ((run_classes[c] & bits) == 0) {
-                t.line_position = p;
-                t.token_length = p + offset - 1;
-                t.current_char = c;
-                return;
-            }
-        }
-        do {
-            t.token_text[static_cast<std::size_t>(p + offset)] = c;
-            p += 1;
-            c = line[static_cast<std::size_t>(p)];  // the end marker at `last` ends the run
-        } while ((run_classes[c] & bits) != 0);
+        p = copy_run(t, line, p, offset, bits);
+        c = line[static_cast<std::size_t>(p)];
         length += p - t.line_position;
     } else {
         do {
@@ -170,24 +175,10 @@ void take_while(Assembler& as, std::uint8_t bits) {
     }
     const std::uint8_t* line = s.source_line.data();
     const int offset = length + 1 - p;  // the character at p goes to token_text[p + offset]
-    std::uint8_t c = t.current_char;
-    if (p + 16 <= TEXT_BUFFER_SIZE && p + offset + 16 <= TEXT_BUFFER_SIZE) {
-        // As in take_while: sixteen characters in one piece, then looked at.
-        std::memcpy(&t.token_text[static_cast<std::size_t>(p + offset)], line + p, 16);
-        const int stop = p + 16;
-        do {
-            p += 1;
-            c = line[static_cast<std::size_t>(p)];
-        } while ((run_classes[c] & bits) != 0 && p < stop);
-    }
-    while ((run_classes[c] & bits) != 0) {
-        t.token_text[static_cast<std::size_t>(p + offset)] = c;
-        p += 1;
-        c = line[static_cast<std::size_t>(p)];  // the end marker at `last` ends the run
-    }
+    p = copy_run(t, line, p, offset, bits);
     t.token_length = p + offset - 1;
     t.line_position = p;
-    t.current_char = c;
+    t.current_char = line[static_cast<std::size_t>(p)];
 }
 
 // take_while(as, CC_BLANK) for a run of blanks: the spaces eight at a time
