@@ -20,8 +20,16 @@ using listing_text::append_right;
 
 namespace {
 
-constexpr int REFERENCES_PER_LINE = 7;
+constexpr std::size_t REFERENCES_PER_LINE = 7;
 constexpr int LONG_NAME = 9;
+// A reference line after the first: 32 blanks, seven fields of six columns
+// (a line number of more digits takes more) and the line end.
+constexpr std::size_t REFERENCE_INDENT = 32;
+constexpr std::size_t FIRST_LINE_REFERENCES = REFERENCES_PER_LINE * 6 + 1;
+constexpr std::size_t REFERENCE_LINE = REFERENCE_INDENT + FIRST_LINE_REFERENCES;
+// Entries of fewer whole reference lines are formatted afresh each time:
+// keeping their text would cost more than it saves.
+constexpr std::size_t KEPT_FROM_LINES = 2;
 
 struct Section {
     std::string_view title;
@@ -55,8 +63,8 @@ bool name_before(const Assembler& as, const SymbolEntry* a, const SymbolEntry* b
 
 // The table's entries sorted by name. The slots themselves are left as they
 // are, so the table stays a valid hash table for a following module.
-std::vector<const SymbolEntry*> sorted_symbols(const Assembler& as) {
-    std::vector<const SymbolEntry*> sorted;
+std::vector<SymbolEntry*> sorted_symbols(const Assembler& as) {
+    std::vector<SymbolEntry*> sorted;
     for (const auto& slot : as.symbols.symbol_table) {
         if (slot) sorted.push_back(slot.get());
     }
@@ -129,8 +137,64 @@ void append_reference(std::string& out, std::int32_t line) {
     out.append(field, sizeof field);
 }
 
-void list_symbol_entry(Assembler& as, const SymbolEntry& e) {
-    std::string out = "  ";
+// Whether the kept text ends in the field of the last reference it holds:
+// it does unless the references were replaced instead of appended to.
+bool reference_text_fits(const SymbolEntry& e) {
+    std::size_t count = e.reference_text_count;
+    if (count == 0) return true;
+    if (count > e.references.size() || count % REFERENCES_PER_LINE != 0) return false;
+    std::string field;
+    append_reference(field, e.references[count - 1]);
+    const std::string& text = e.reference_text;
+    return text.size() > field.size() && text.compare(text.size() - 1 - field.size(), field.size(), field) == 0;
+}
+
+// The text of the symbol's whole lines of seven references, as the entry
+// shows them (the first line without its indent): the kept text with the
+// lines of references added since it was made.
+const std::string& reference_lines(SymbolEntry& e) {
+    std::size_t whole = e.references.size() / REFERENCES_PER_LINE * REFERENCES_PER_LINE;
+    std::string& text = e.reference_text;
+    if (!reference_text_fits(e)) {
+        text.clear();
+        e.reference_text_count = 0;
+    }
+    std::size_t count = e.reference_text_count;
+    for (; count < whole; count += REFERENCES_PER_LINE) {
+        if (count > 0) append_repeat(text, ' ', REFERENCE_INDENT);
+        for (std::size_t i = 0; i < REFERENCES_PER_LINE; ++i) append_reference(text, e.references[count + i]);
+        text += '\n';
+    }
+    e.reference_text_count = static_cast<std::uint32_t>(count);
+    return text;
+}
+
+// `out` holds the entry's beginning: with its whole lines of references
+// kept, they go out in one piece between the first line and the last part.
+void list_kept_references(Assembler& as, SymbolEntry& e, std::string& out) {
+    const std::string& text = reference_lines(e);
+    std::size_t count = e.references.size();
+    std::size_t lines = count / REFERENCES_PER_LINE;
+    std::size_t first_end = text.find('\n') + 1;
+    out.append(text, 0, first_end);
+    list_write(as, out);
+    list_advance(as, 1);
+    std::string_view rest(text);
+    rest.remove_prefix(first_end);
+    bool same_length = rest.size() == (lines - 1) * REFERENCE_LINE;
+    list_write_lines(as, rest, lines - 1, same_length ? REFERENCE_LINE : 0);
+    if (count % REFERENCES_PER_LINE != 0) {
+        out.assign(REFERENCE_INDENT, ' ');
+        for (std::size_t i = lines * REFERENCES_PER_LINE; i < count; ++i) append_reference(out, e.references[i]);
+        out += '\n';
+        list_write(as, out);
+        list_advance(as, 1);
+    }
+}
+
+// One entry; `out` is room for its lines, reused from entry to entry.
+void list_symbol_entry(Assembler& as, SymbolEntry& e, std::string& out) {
+    out.assign(2, ' ');
     write_symbol_name(out, as, e);
     if (e.name_length >= LONG_NAME) {
         out += '\n';
@@ -140,6 +204,11 @@ void list_symbol_entry(Assembler& as, const SymbolEntry& e) {
     }
     append_definition_fields(e, out);
     std::size_t count = e.references.size();
+    if (count / REFERENCES_PER_LINE >= KEPT_FROM_LINES) {
+        list_kept_references(as, e, out);
+        list_end_line(as);
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         append_reference(out, e.references[i]);
         if ((i + 1) % REFERENCES_PER_LINE == 0 && i + 1 < count) {
@@ -167,10 +236,10 @@ void list_table_heading(Assembler& as) {
     list_advance(as, 4);
 }
 
-void list_section(Assembler& as, const Section& section, const std::vector<const SymbolEntry*>& sorted) {
+void list_section(Assembler& as, const Section& section, const std::vector<SymbolEntry*>& sorted, std::string& out) {
     list_end_line(as);
     list_advance(as, 2);
-    std::string out;
+    out.clear();
     append_repeat(out, ' ', 24);
     out += section.title;
     out += '\n';
@@ -179,9 +248,9 @@ void list_section(Assembler& as, const Section& section, const std::vector<const
     out += '\n';
     list_write(as, out);
     list_end_line(as);
-    for (const SymbolEntry* e : sorted) {
+    for (SymbolEntry* e : sorted) {
         bool shown = (e->attributes & ATTR_DEFINED) != 0 || !e->references.empty();
-        if (shown && section.belongs(*e)) list_symbol_entry(as, *e);
+        if (shown && section.belongs(*e)) list_symbol_entry(as, *e, out);
     }
 }
 
@@ -203,9 +272,10 @@ void record_reference(Assembler& as, int slot) {
 
 void list_symbol_table(Assembler& as) {
     list_new_page(as);
-    std::vector<const SymbolEntry*> sorted = sorted_symbols(as);
+    std::vector<SymbolEntry*> sorted = sorted_symbols(as);
     list_table_heading(as);
-    for (const Section& section : sections) list_section(as, section, sorted);
+    std::string out;
+    for (const Section& section : sections) list_section(as, section, sorted, out);
 }
 
 }  // namespace tms7
