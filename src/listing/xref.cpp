@@ -3,6 +3,7 @@
 // name in five sections.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,26 +51,43 @@ constexpr std::array<Section, 5> sections = {{
      [](const SymbolEntry& e) { return is_value_kind(e) && (e.attributes & ATTR_MACRO) != 0; }},
 }};
 
-// Names compare as unsigned bytes; a name that is a prefix of another sorts first.
-bool name_before(const Assembler& as, const SymbolEntry* a, const SymbolEntry* b) {
-    int common = a->name_length < b->name_length ? a->name_length : b->name_length;
-    for (int i = 0; i < common; ++i) {
-        std::uint8_t ca = pool_char(as, a->name_start + i);
-        std::uint8_t cb = pool_char(as, b->name_start + i);
-        if (ca != cb) return ca < cb;
-    }
-    return a->name_length < b->name_length;
-}
-
-// The table's entries sorted by name. The slots themselves are left as they
-// are, so the table stays a valid hash table for a following module.
+// The table's entries sorted by name: names compare as unsigned bytes, a
+// name that is a prefix of another first. The slots themselves are left as
+// they are, so the table stays a valid hash table for a following module.
 std::vector<SymbolEntry*> sorted_symbols(const Assembler& as) {
-    std::vector<SymbolEntry*> sorted;
+    // Each name is read from the pool once; most compare by their first eight
+    // characters alone, held in a word (the first character highest, zeros
+    // after a shorter name's end, which sorts it first).
+    struct Key {
+        std::uint64_t head;
+        std::size_t start;  // in `names`
+        std::size_t length;
+        SymbolEntry* entry;
+    };
+    std::string names;
+    std::vector<Key> keys;
     for (const auto& slot : as.symbols.symbol_table) {
-        if (slot) sorted.push_back(slot.get());
+        if (!slot) continue;
+        std::size_t start = names.size();
+        write_symbol_name(names, as, *slot);
+        std::size_t length = names.size() - start;
+        std::uint64_t head = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            std::uint8_t c = i < length ? static_cast<std::uint8_t>(names[start + i]) : 0;
+            head = head << 8 | c;
+        }
+        keys.push_back({head, start, length, slot.get()});
     }
-    std::sort(sorted.begin(), sorted.end(),
-              [&as](const SymbolEntry* a, const SymbolEntry* b) { return name_before(as, a, b); });
+    auto before = [&names](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        std::size_t common = a.length < b.length ? a.length : b.length;
+        int order = std::memcmp(names.data() + a.start, names.data() + b.start, common);
+        return order != 0 ? order < 0 : a.length < b.length;
+    };
+    std::sort(keys.begin(), keys.end(), before);
+    std::vector<SymbolEntry*> sorted;
+    sorted.reserve(keys.size());
+    for (const Key& key : keys) sorted.push_back(key.entry);
     return sorted;
 }
 
