@@ -15,7 +15,6 @@
 
 namespace tms7 {
 
-using listing_text::append_number;
 using listing_text::append_repeat;
 
 namespace {
@@ -141,15 +140,26 @@ bool page_headers_shown(const Assembler& as) {
 void list_new_page(Assembler& as) {
     ListingState& l = as.listing;
     if (!page_headers_shown(as) || l.page_line <= HEADER_LINES) return;
-    std::string out;
-    if (!l.list_to_console) out += '\f';
-    for (int i = 1; i <= TITLE_COLUMNS; ++i) out += static_cast<char>(l.title[i]);
-    out += "Page";
-    append_number(out, l.page_number, 4);
-    out += '\n';
-    for (int i = 1; i <= SUBTITLE_COLUMNS; ++i) out += static_cast<char>(l.subtitle[i]);
-    out += "\n\n";
-    list_write(as, out);
+    // Put together in place: short listing pages make this frequent.
+    char header[1 + TITLE_COLUMNS + 4 + 8 + 1 + SUBTITLE_COLUMNS + 2];
+    char* out = header;
+    if (!l.list_to_console) *out++ = '\f';
+    std::memcpy(out, &l.title[1], TITLE_COLUMNS);
+    out += TITLE_COLUMNS;
+    std::memcpy(out, "Page", 4);
+    out += 4;
+    char digits[8];
+    char* digits_end = std::to_chars(digits, digits + sizeof digits, l.page_number).ptr;
+    auto digit_count = static_cast<std::size_t>(digits_end - digits);
+    for (std::size_t i = digit_count; i < 4; ++i) *out++ = ' ';
+    std::memcpy(out, digits, digit_count);
+    out += digit_count;
+    *out++ = '\n';
+    std::memcpy(out, &l.subtitle[1], SUBTITLE_COLUMNS);
+    out += SUBTITLE_COLUMNS;
+    *out++ = '\n';
+    *out++ = '\n';
+    list_write(as, std::string_view(header, static_cast<std::size_t>(out - header)));
     l.page_number = wrap16(l.page_number + 1);
     l.page_line = HEADER_LINES;
 }
