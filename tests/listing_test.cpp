@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "listing/listing.h"
@@ -330,6 +331,56 @@ TEST(Paging, NoHeaderWithoutPagingOrListing) {
         if (variant == 2) f.as.listing.list_this_line = false;
         for (int n = 0; n < 25; ++n) tms7::list_end_line(f.as);
         EXPECT_EQ(f.listing().find('\f'), std::string::npos) << variant;
+    }
+}
+
+// A block of whole lines written at once is paged and counted exactly as the
+// same lines written and counted one by one, from any place on the page, on
+// pages of any length, with and without page headers; the lines may be of
+// one length (given) or not.
+TEST(Paging, BlockOfLinesIsPagedAsLineByLine) {
+    std::string block;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 23; ++i) {
+        lines.push_back(std::string(static_cast<std::size_t>(i % 3 == 0 ? 5 : 9), static_cast<char>('a' + i)) + "\n");
+        block += lines.back();
+    }
+    std::vector<std::string> same_length_lines(23, "xxx\n");
+    std::string same_length;
+    for (const std::string& line : same_length_lines) same_length += line;
+    struct Variant { const char* what; int lstpag; bool enabled; bool this_line; };
+    const Variant variants[] = {{"paged", 1, true, true},
+                                {"not paged", 0, true, true},
+                                {"not listed", 1, false, true},
+                                {"line not listed", 1, true, false}};
+    for (const Variant& v : variants) {
+        for (int page_length : {0, 1, 3, 4, 5, 10, 11, 44}) {
+            for (int start : {-3, 0, 2, 3, 4, 7, 9, 10, 12, 50}) {
+                for (bool uniform : {false, true}) {
+                    std::string what = std::string(v.what) + ", length " + std::to_string(page_length) + ", line " +
+                                       std::to_string(start) + (uniform ? ", lines of one length" : "");
+                    auto run = [&](bool at_once) {
+                        ListingFixture f;
+                        f.as.pass().lstpag = static_cast<std::int16_t>(v.lstpag);
+                        f.as.listing.listing_enabled = v.enabled;
+                        f.as.listing.list_this_line = v.this_line;
+                        f.as.listing.page_length = static_cast<std::int16_t>(page_length);
+                        f.as.listing.page_line = static_cast<std::int16_t>(start);
+                        const std::vector<std::string>& each = uniform ? same_length_lines : lines;
+                        if (at_once) {
+                            tms7::list_write_lines(f.as, uniform ? same_length : block, each.size(), uniform ? 4 : 0);
+                        } else {
+                            for (const std::string& line : each) {
+                                tms7::list_write(f.as, line);
+                                tms7::list_advance(f.as, 1);
+                            }
+                        }
+                        return std::make_tuple(f.listing(), f.as.listing.page_line, f.as.listing.page_number);
+                    };
+                    EXPECT_EQ(run(true), run(false)) << what;
+                }
+            }
+        }
     }
 }
 

@@ -121,6 +121,25 @@ TEST(SymbolTable, NamesSortAsUnsignedBytesWithPrefixesFirst) {
     }
 }
 
+TEST(SymbolTable, NamesSharingTheirFirstEightCharactersSortByTheRest) {
+    XrefFixture f;
+    for (const char* name : {"SAMEHEADB", "SAMEHEAE", "SAMEHEADA1", "SAMEHEAD", "SAMEHEADA"}) {
+        f.define(name, tms7::absolute, FIXED_DEFINITION, 0, 1);
+    }
+    tms7::list_symbol_table(f.as);
+    const std::string& out = f.listing();
+    std::vector<std::size_t> at;
+    for (const char* entry : {"SAMEHEAD ", "SAMEHEADA\n", "SAMEHEADA1\n", "SAMEHEADB\n", "SAMEHEAE "}) {
+        at.push_back(out.find("\n  " + std::string(entry)));
+    }
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        ASSERT_NE(at[i], std::string::npos) << i;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]) << i;
+        }
+    }
+}
+
 TEST(SymbolTable, EntryShapesAndTypeFields) {
     struct Case { const char* name; std::uint8_t kind; std::uint16_t attributes; std::uint32_t value; const char* line; };
     const Case cases[] = {
@@ -180,6 +199,131 @@ TEST(SymbolTable, FifteenReferencesWrapAfterEverySeventh) {
         std::string(32, ' ') + "    80    90   100   110   120   130   140\n" + std::string(32, ' ') + "   150\n\n";
     EXPECT_NE(f.listing().find(x_entry + "  Y         0001  A         2       10    20    30    40    50    60    70\n\n"),
               std::string::npos);
+}
+
+// The lines `first`, `first` + `step`, ... (`count` of them).
+std::vector<std::int32_t> reference_run(std::int32_t first, std::int32_t step, int count) {
+    std::vector<std::int32_t> lines;
+    for (int i = 0; i < count; ++i) lines.push_back(first + i * step);
+    return lines;
+}
+
+// The entry of symbol X as the table shows it, built field by field.
+std::string expected_entry(const std::vector<std::int32_t>& references) {
+    std::string entry = "  X         0001  A         2   ";
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        if (i > 0 && i % 7 == 0) entry += "\n" + std::string(32, ' ');
+        std::string field = std::to_string(references[i]);
+        entry += std::string(field.size() < 6 ? 6 - field.size() : 0, ' ') + field;
+    }
+    return entry + "\n\n";
+}
+
+// A symbol's references are listed in several tables (each module's), the
+// list growing or, where a caller replaces it, changing in between: each
+// table shows the list as it is then.
+TEST(SymbolTable, EachTableShowsTheReferencesAsTheyAreThen) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::int32_t>> tables;
+    };
+    const std::vector<Case> cases = {
+        {"grows by whole lines and parts", {reference_run(10, 10, 15), reference_run(10, 10, 36), reference_run(10, 10, 36),
+                                           reference_run(10, 10, 37), reference_run(10, 10, 100)}},
+        {"grows from one line to many", {reference_run(5, 1, 3), reference_run(5, 1, 7), reference_run(5, 1, 14),
+                                         reference_run(5, 1, 22)}},
+        {"grows past six digits", {reference_run(999950, 3, 20), reference_run(999950, 3, 50)}},
+        {"shrinks", {reference_run(10, 10, 50), reference_run(10, 10, 20), reference_run(10, 10, 6)}},
+        {"replaced by as many", {reference_run(10, 10, 28), reference_run(11, 10, 28), reference_run(12, 10, 35)}},
+    };
+    for (const Case& c : cases) {
+        XrefFixture f;
+        tms7::SymbolEntry& e = f.define("X", tms7::absolute, FIXED_DEFINITION, 1, 2);
+        for (std::size_t t = 0; t < c.tables.size(); ++t) {
+            e.references = c.tables[t];
+            std::size_t from = f.listing().size();
+            tms7::list_symbol_table(f.as);
+            std::string table = f.listing().substr(from);
+            EXPECT_NE(table.find(section_heading("Local Symbols") + expected_entry(c.tables[t]) + "\n"),
+                      std::string::npos)
+                << c.what << ", table " << t << ":\n"
+                << table;
+        }
+    }
+}
+
+// The lines of each page of a listing, less the page headers (form feed,
+// title line, subtitle line and a blank line).
+std::vector<std::vector<std::string>> page_lines(const std::string& listing) {
+    std::vector<std::vector<std::string>> pages(1);
+    std::size_t at = 0;
+    while (at < listing.size()) {
+        if (listing[at] == '\f') {
+            for (int k = 0; k < 3; ++k) at = listing.find('\n', at) + 1;
+            pages.emplace_back();
+            continue;
+        }
+        std::size_t end = listing.find('\n', at);
+        end = end == std::string::npos ? listing.size() : end + 1;
+        pages.back().push_back(listing.substr(at, end - at));
+        at = end;
+    }
+    return pages;
+}
+
+bool is_reference_line(const std::string& line) {
+    return line.size() > 33 && line.compare(0, 32, std::string(32, ' ')) == 0 && line[37] != ' ';
+}
+
+// Long reference lists on short pages: a page header falls between two lines
+// of a list wherever the page is full, the lines themselves being those of
+// the listing without pages.
+TEST(SymbolTable, PageBreaksFallBetweenTheLinesOfLongReferenceLists) {
+    const std::vector<std::vector<std::int32_t>> lists = {
+        reference_run(10, 10, 14), reference_run(10, 10, 15), reference_run(3, 2, 49), reference_run(3, 2, 53),
+        reference_run(100, 7, 150), reference_run(999970, 2, 40)};
+    int pages_within_lists = 0;
+    for (int page_length : {10, 11, 13, 44}) {
+        for (int start : {3, 5, 9}) {
+            for (const auto& references : lists) {
+                std::string what = "page length " + std::to_string(page_length) + ", line " + std::to_string(start) +
+                                   ", " + std::to_string(references.size()) + " references from " +
+                                   std::to_string(references[0]);
+                // Two tables: the second shows the list with as many again.
+                std::vector<std::int32_t> longer = references;
+                for (std::int32_t line : references) longer.push_back(line + 2000000);
+                auto list_tables = [&](bool paged) {
+                    XrefFixture f;
+                    if (paged) f.as.pass().lstpag = 1;
+                    f.as.listing.page_length = static_cast<std::int16_t>(page_length);
+                    f.as.listing.page_line = static_cast<std::int16_t>(start);
+                    tms7::SymbolEntry& e = f.define("X", tms7::absolute, FIXED_DEFINITION, 1, 2, references);
+                    f.define("Y", tms7::absolute, FIXED_DEFINITION, 1, 2, references);
+                    tms7::list_symbol_table(f.as);
+                    e.references = longer;
+                    tms7::list_symbol_table(f.as);
+                    return f.listing();
+                };
+                std::string plain = list_tables(false);
+                std::vector<std::vector<std::string>> pages = page_lines(list_tables(true));
+                std::string unpaged;
+                for (const auto& page : pages) {
+                    for (const std::string& line : page) unpaged += line;
+                }
+                EXPECT_EQ(unpaged, plain) << what;
+                EXPECT_NE(plain.find(expected_entry(longer)), std::string::npos) << what;
+                // A page that begins and ends inside reference lists holds
+                // only their lines, one step on the page each: it is full.
+                for (std::size_t p = 1; p + 1 < pages.size(); ++p) {
+                    const auto& page = pages[p];
+                    if (page.empty() || !is_reference_line(page.front()) || !is_reference_line(page.back())) continue;
+                    EXPECT_EQ(page.size(), static_cast<std::size_t>(page_length - 3)) << what << ", page " << p;
+                    pages_within_lists += 1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(pages_within_lists, 100);
 }
 
 TEST(SymbolTable, NameOfNineCharactersMovesTheValueToTheNextLine) {

@@ -15,7 +15,6 @@
 
 namespace tms7 {
 
-using listing_text::append_number;
 using listing_text::append_repeat;
 
 namespace {
@@ -128,18 +127,39 @@ void write_line_text(std::string& out, const TextBuffer& buffer) {
     out.append(reinterpret_cast<const char*>(first), length);
 }
 
+namespace {
+
+// Whether a full page gets a page header (list_new_page writes one).
+bool page_headers_shown(const Assembler& as) {
+    const ListingState& l = as.listing;
+    return as.pass().lstpag > 0 && l.listing_enabled && l.list_this_line;
+}
+
+}  // namespace
+
 void list_new_page(Assembler& as) {
     ListingState& l = as.listing;
-    if (as.pass().lstpag <= 0 || l.page_line <= HEADER_LINES || !l.listing_enabled || !l.list_this_line) return;
-    std::string out;
-    if (!l.list_to_console) out += '\f';
-    for (int i = 1; i <= TITLE_COLUMNS; ++i) out += static_cast<char>(l.title[i]);
-    out += "Page";
-    append_number(out, l.page_number, 4);
-    out += '\n';
-    for (int i = 1; i <= SUBTITLE_COLUMNS; ++i) out += static_cast<char>(l.subtitle[i]);
-    out += "\n\n";
-    list_write(as, out);
+    if (!page_headers_shown(as) || l.page_line <= HEADER_LINES) return;
+    // Put together in place: short listing pages make this frequent.
+    char header[1 + TITLE_COLUMNS + 4 + 8 + 1 + SUBTITLE_COLUMNS + 2];
+    char* out = header;
+    if (!l.list_to_console) *out++ = '\f';
+    std::memcpy(out, &l.title[1], TITLE_COLUMNS);
+    out += TITLE_COLUMNS;
+    std::memcpy(out, "Page", 4);
+    out += 4;
+    char digits[8];
+    char* digits_end = std::to_chars(digits, digits + sizeof digits, l.page_number).ptr;
+    auto digit_count = static_cast<std::size_t>(digits_end - digits);
+    for (std::size_t i = digit_count; i < 4; ++i) *out++ = ' ';
+    std::memcpy(out, digits, digit_count);
+    out += digit_count;
+    *out++ = '\n';
+    std::memcpy(out, &l.subtitle[1], SUBTITLE_COLUMNS);
+    out += SUBTITLE_COLUMNS;
+    *out++ = '\n';
+    *out++ = '\n';
+    list_write(as, std::string_view(header, static_cast<std::size_t>(out - header)));
     l.page_number = wrap16(l.page_number + 1);
     l.page_line = HEADER_LINES;
 }
@@ -167,6 +187,42 @@ void list_advance(Assembler& as, int n) {
 void list_end_line(Assembler& as) {
     list_write(as, "\n");
     list_advance(as, 1);
+}
+
+void list_write_lines(Assembler& as, std::string_view text, std::size_t lines, std::size_t line_length) {
+    ListingState& l = as.listing;
+    int length = l.page_length > 0 ? l.page_length : 1;
+    bool headers = page_headers_shown(as);
+    // Without page headers the text goes in one piece; the lines are counted after.
+    if (!headers) list_write(as, text);
+    std::size_t at = 0;
+    while (lines > 0) {
+        // The lines that list_advance steps over within the page, without a page break.
+        int line = l.page_line;
+        std::size_t within = line >= 0 && line + 1 < length ? static_cast<std::size_t>(length - 1 - line) : 0;
+        std::size_t n = within == 0 ? 1 : within < lines ? within : lines;
+        if (headers) {
+            std::size_t end = at;
+            if (line_length > 0) {
+                end += n * line_length;
+            } else {
+                for (std::size_t i = 0; i < n && end < text.size(); ++i) {
+                    const void* line_end = std::memchr(text.data() + end, '\n', text.size() - end);
+                    end = line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - text.data()) + 1
+                                   : text.size();
+                }
+            }
+            if (end > text.size()) end = text.size();
+            list_write(as, text.substr(at, end - at));
+            at = end;
+        }
+        if (within == 0) {
+            list_advance(as, 1);  // the page is full: a page break, with its header
+        } else {
+            l.page_line = wrap16(line + static_cast<int>(n));
+        }
+        lines -= n;
+    }
 }
 
 namespace {

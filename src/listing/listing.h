@@ -52,6 +52,11 @@ struct ListingState {
 void list_new_page(Assembler& as);
 void list_advance(Assembler& as, int n);
 void list_end_line(Assembler& as);
+// Writes `text`, `lines` whole lines each ending in a line end, and counts
+// them as list_advance(as, 1) after each line would, a page header falling
+// between two lines. With a nonzero `line_length` every line is that long,
+// else the line ends are looked for.
+void list_write_lines(Assembler& as, std::string_view text, std::size_t lines, std::size_t line_length = 0);
 void list_line(Assembler& as);
 // The formatted field of a line is built only where the listing can show it:
 // while the LSTFOR counter is positive, which only a LSTFOR statement changes.

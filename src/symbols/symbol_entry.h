@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tms7 {
@@ -22,6 +23,11 @@ struct SymbolEntry {
     int name_length = 0;
     int name_start = 0;                 // index into the name pool
     std::vector<std::int32_t> references;  // lines that use the symbol, ascending
+    // The symbol table listing's text of the first reference_text_count
+    // references, in whole lines of seven (see list_symbol_table): references
+    // are only appended, so a later table formats only the newer ones.
+    std::string reference_text;
+    std::uint32_t reference_text_count = 0;
     std::int32_t line = 0;              // line of definition or declaration
     // The statement that last defined the symbol (see DriverState::statement_serial):
     // tells definitions on earlier lines of one macro expansion, which share a
