@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "listing/formatted_field.h"
 #include "listing/listing.h"
 #include "support/line_fixture.h"
 

@@ -11,6 +11,7 @@
 #include "expr/expression.h"
 #include "keywords/keywords.h"
 #include "listing/diagnostics.h"
+#include "listing/formatted_field.h"
 #include "listing/listing.h"
 #include "scanner/scanner.h"
 #include "symbols/symbols.h"

@@ -8,6 +8,7 @@
 #include "driver/driver.h"
 #include "keywords/keywords.h"
 #include "listing/diagnostics.h"
+#include "listing/formatted_field.h"
 #include "listing/listing.h"
 #include "scanner/scanner.h"
 #include "source/macros.h"

@@ -10,6 +10,7 @@
 #include "assembler.h"
 #include "common/byte_scan.h"
 #include "keywords/keywords.h"
+#include "listing/formatted_field.h"
 #include "listing/listing_text.h"
 #include "scanner/scanner.h"
 
@@ -76,29 +77,6 @@ int stored_byte_count(const Assembler& as) {
     int count = as.location.line_byte_count;
     if (count < 0) return 0;
     return count < LINE_BYTES_LIMIT ? count : LINE_BYTES_LIMIT;
-}
-
-// Bytes 5 and on, four per line, each line led by the location of its first byte.
-void list_continuation_lines(Assembler& as) {
-    const ListingState& l = as.listing;
-    int stored = stored_byte_count(as);
-    int indent = as.pass().lstwid > 0 ? 14 : 7;
-    std::string out;
-    for (int i = CODE_BYTES_ON_LINE + 1; i <= stored; ++i) {
-        if (i % 4 == 1) {
-            if (i > CODE_BYTES_ON_LINE + 1) {
-                list_write(as, out);
-                out.clear();
-                list_end_line(as);
-            }
-            append_repeat(out, ' ', indent);
-            write_hex_word(out, as.location.line_location + static_cast<std::uint32_t>(i - 1));
-            out += ' ';
-        }
-        write_hex_byte(out, l.line_bytes[i]);
-    }
-    list_write(as, out);
-    list_end_line(as);
 }
 
 }  // namespace
@@ -317,6 +295,33 @@ char* put_hex_byte(char* out, std::uint32_t b) {
     return out + 2;
 }
 
+// Bytes 5 and on, four per line, each line led by the location of its first
+// byte: put together in one piece and written as whole lines.
+void list_continuation_lines(Assembler& as) {
+    const ListingState& l = as.listing;
+    int stored = stored_byte_count(as);
+    int indent = as.pass().lstwid > 0 ? 14 : 7;
+    constexpr int MOST_LINES = (LINE_BYTES_LIMIT - CODE_BYTES_ON_LINE + 3) / 4;
+    char text[MOST_LINES * (14 + 4 + 1 + 8 + 1) + 1];
+    char* out = text;
+    std::size_t lines = 0;
+    for (int i = CODE_BYTES_ON_LINE + 1; i <= stored; ++i) {
+        if (i % 4 == 1) {
+            if (lines > 0) *out++ = '\n';
+            lines += 1;
+            std::memset(out, ' ', static_cast<std::size_t>(indent));
+            out += indent;
+            std::uint32_t location = as.location.line_location + static_cast<std::uint32_t>(i - 1);
+            out = put_hex_byte(out, location >> 8);
+            out = put_hex_byte(out, location);
+            *out++ = ' ';
+        }
+        out = put_hex_byte(out, l.line_bytes[static_cast<std::size_t>(i)]);
+    }
+    *out++ = '\n';
+    list_write_lines(as, std::string_view(text, static_cast<std::size_t>(out - text)), lines > 0 ? lines : 1);
+}
+
 }  // namespace
 
 void list_line(Assembler& as) {
@@ -382,16 +387,6 @@ void list_line(Assembler& as) {
     if (as.location.line_byte_count > CODE_BYTES_ON_LINE && ps.lstcod > 0) list_continuation_lines(as);
 }
 
-namespace {
-
-// The formatted field is built in pass 2 for the listing only: without a
-// listing (fixed before the first pass) nothing reads it.
-bool formatting(const Assembler& as) {
-    return as.driver.pass_index == 1 && as.listing.listing_enabled && as.listing.format_this_line;
-}
-
-}  // namespace
-
 void start_line_for_listing(Assembler& as) {
     ListingState& l = as.listing;
     l.format_this_line = as.pass().lstfor > 0;
@@ -421,8 +416,7 @@ void note_statement_for_listing(Assembler& as, bool lstfor_statement) {
     format_copy_token(as);
 }
 
-void format_tab(Assembler& as, int n) {
-    if (!formatting(as)) return;
+void add_format_tab(Assembler& as, int n) {
     ListingState& l = as.listing;
     if (as.token.token_text[1] == END_OF_LINE) {
         format_append(l, END_OF_LINE);
@@ -436,15 +430,13 @@ void format_tab(Assembler& as, int n) {
     format_append_run(l, nullptr, ' ', column - l.formatted_length);
 }
 
-void format_copy_token(Assembler& as) {
-    if (!formatting(as)) return;
+void add_format_token(Assembler& as) {
     const TokenState& t = as.token;
     int length = t.token_length < TEXT_BUFFER_SIZE ? t.token_length : TEXT_BUFFER_SIZE - 1;
     format_append_run(as.listing, &t.token_text[1], 0, length, TEXT_BUFFER_SIZE - 1);
 }
 
-void format_copy_operand(Assembler& as) {
-    if (!formatting(as)) return;
+void add_format_operand(Assembler& as) {
     const SourceState& s = as.source;
     int first = as.driver.operand_start < 1 ? 1 : as.driver.operand_start;
     int last = as.token.line_position - as.token.token_length - 1;
@@ -457,8 +449,7 @@ void format_copy_operand(Assembler& as) {
     }
 }
 
-void format_copy_rest(Assembler& as) {
-    if (!formatting(as)) return;
+void add_format_rest(Assembler& as) {
     const SourceState& s = as.source;
     int first = as.token.line_position < 1 ? 1 : as.token.line_position;
     int last = s.line_length <= MAX_LINE_LENGTH ? s.line_length : MAX_LINE_LENGTH;

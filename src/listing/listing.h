@@ -65,10 +65,7 @@ void list_line(Assembler& as);
 // and operation) after all for a LSTFOR statement.
 void start_line_for_listing(Assembler& as);
 void note_statement_for_listing(Assembler& as, bool lstfor_statement);
-void format_tab(Assembler& as, int n);
-void format_copy_token(Assembler& as);
-void format_copy_operand(Assembler& as);
-void format_copy_rest(Assembler& as);
+// The field's pieces: listing/formatted_field.h.
 
 // Text output to the list file (a no-op while no list file is open).
 void list_write(Assembler& as, std::string_view text);

@@ -6,6 +6,7 @@
 #include "assembler.h"
 #include "common/byte_scan.h"
 #include "listing/diagnostics.h"
+#include "listing/formatted_field.h"
 #include "listing/listing.h"
 #include "scanner/scanner.h"
 #include "symbols/symbols.h"
