@@ -4,6 +4,7 @@
 #include "codegen/object_writer.h"
 
 #include <array>
+#include <cstring>
 
 #include "assembler.h"
 #include "expr/expression.h"
@@ -55,7 +56,34 @@ namespace {
     as.object.object_check = update_check(as.object.object_check, byte);
 }
 
-// emit_code_byte's work, inlined into this file's writers of values.
+// Bytes of one record written at once: the check word is carried in a
+// register across them (one by one it goes through memory after every byte,
+// since a byte stored into the output's buffer could, for all the compiler
+// knows, be part of it).
+template <std::size_t N>
+[[gnu::always_inline]] inline void put_object_bytes(Assembler& as, const std::uint8_t (&bytes)[N]) {
+    if (as.driver.pass_index != 1) return;
+    std::uint16_t check = as.object.object_check;
+    for (std::uint8_t b : bytes) check = update_check(check, b);
+    OpenFile& file = as.source.object_file;
+    if (file.output) {
+        if (char* room = file.output->room_for(N)) {
+            std::memcpy(room, bytes, N);
+            file.output->take_room(N);
+        } else {
+            for (std::size_t i = 0; i < N; ++i) {
+                file.output->write_byte(bytes[i]);
+                check_output(file);
+                as.object.object_check = update_check(as.object.object_check, bytes[i]);
+            }
+            return;
+        }
+    }
+    as.object.object_check = check;
+}
+
+std::uint8_t low_byte(std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFFu); }
+
 // The code byte's count and, for the listing line, its value.
 [[gnu::always_inline]] inline void keep_code_byte(Assembler& as, std::uint32_t b) {
     LocationState& loc = as.location;
@@ -139,34 +167,36 @@ void check_range(Assembler& as, std::uint32_t value, const RangeLimits& limits) 
     if (v > limits.upper || v < limits.lower) report_error(as, 1, ERR_VALUE_RANGE);
 }
 
-// The record of a plain relocatable byte or word field: the range class
-// announcement when it changes, the range check, the tag (plus 4 for a
-// negative offset) and the number. The caller writes the code bytes.
-void begin_plain_relocation(Assembler& as, std::uint8_t& announced, std::uint32_t class_tag,
-                            const RangeLimits& limits, std::uint32_t group_tag, std::uint32_t value,
-                            std::uint8_t reloc, std::uint16_t number, int range_class) {
+// The start of the record of a plain relocatable byte or word field: the
+// range class announcement when it changes and the range check. Returns the
+// record's tag (plus 4 for a negative offset); the caller writes it, the
+// number and the code bytes.
+std::uint8_t begin_plain_relocation(Assembler& as, std::uint8_t& announced, std::uint32_t class_tag,
+                                    const RangeLimits& limits, std::uint32_t group_tag, std::uint32_t value,
+                                    std::uint8_t reloc, int range_class) {
     std::uint8_t c = announced_class(range_class);
     if (c != announced) {
         put_object_byte(as, class_tag + c);
         announced = c;
     }
     check_range(as, value, limits);
-    put_object_byte(as, group_tag + plain_tag_offset(reloc) + (is_negative(value) ? NEGATIVE_OFFSET : 0));
-    put_object_byte(as, number);
+    return low_byte(group_tag + plain_tag_offset(reloc) + (is_negative(value) ? NEGATIVE_OFFSET : 0));
 }
 
 void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
                      std::uint16_t number, int range_class) {
     if (reloc == RK_ABSOLUTE) {
         check_range(as, value, byte_value_limits[selector(range_class)]);
-        put_object_byte(as, TAG_ABSOLUTE_BYTE);
-        put_code_byte(as, value);
+        put_object_bytes(as, {TAG_ABSOLUTE_BYTE, low_byte(value)});
+        keep_code_byte(as, value);
         return;
     }
     if (is_plain_relocation(reloc)) {
-        begin_plain_relocation(as, as.object.byte_range_class, TAG_BYTE_CLASS,
-                               byte_value_limits[RELOCATABLE_LIMITS], 0x16u, value, reloc, number, range_class);
-        put_code_byte(as, value);
+        std::uint8_t tag = begin_plain_relocation(as, as.object.byte_range_class, TAG_BYTE_CLASS,
+                                                  byte_value_limits[RELOCATABLE_LIMITS], 0x16u, value, reloc,
+                                                  range_class);
+        put_object_bytes(as, {tag, low_byte(number), low_byte(value)});
+        keep_code_byte(as, value);
         return;
     }
     bool high = reloc == RK_HIGH_RELOCATABLE || reloc == RK_HIGH_EXTERNAL;
@@ -211,14 +241,18 @@ void emit_word_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
                      std::uint16_t number, int range_class) {
     if (reloc == RK_ABSOLUTE) {
         check_range(as, value, word_value_limits[selector(range_class)]);
-        put_object_byte(as, TAG_ABSOLUTE_WORD);
-        put_code_word(as, value);
+        put_object_bytes(as, {TAG_ABSOLUTE_WORD, low_byte(value >> 8), low_byte(value)});
+        keep_code_byte(as, value >> 8);
+        keep_code_byte(as, value);
         return;
     }
     if (is_plain_relocation(reloc)) {
-        begin_plain_relocation(as, as.object.word_range_class, TAG_WORD_CLASS,
-                               word_value_limits[RELOCATABLE_LIMITS], 0x20u, value, reloc, number, range_class);
-        put_code_word(as, value);
+        std::uint8_t tag = begin_plain_relocation(as, as.object.word_range_class, TAG_WORD_CLASS,
+                                                  word_value_limits[RELOCATABLE_LIMITS], 0x20u, value, reloc,
+                                                  range_class);
+        put_object_bytes(as, {tag, low_byte(number), low_byte(value >> 8), low_byte(value)});
+        keep_code_byte(as, value >> 8);
+        keep_code_byte(as, value);
         return;
     }
     if (reloc == RK_HWRD_RELOCATABLE || reloc == RK_HWRD_EXTERNAL) {
