@@ -3,9 +3,9 @@
 # the instrumented assembler over a generated large source (with and without
 # listing) and over every bundled example and test source (listing with cross
 # reference), so that the profile weighs the paths real programs take.
-# Usage: pgo_train.sh TMS7ASM WORK_FOLDER SOURCE_FOLDER
+# Usage: pgo_train.sh TMS7ASM WORK_FOLDER SOURCE_FOLDER PROFILE_FOLDER
 set -eu
-asm=$1 work=$2 root=$3
+asm=$1 work=$2 root=$3 profile=$4
 rm -rf "$work"
 mkdir -p "$work/big"
 export SOURCE_DATE_EPOCH=0
@@ -25,3 +25,9 @@ for dir in "$root"/tests/fixtures/*/ "$root"/tests/sim_programs/*/ "$root"/examp
         (cd "$copy" && "$asm" "$name,$name,$name,X" >/dev/null 2>&1 </dev/null || true)
     done
 done
+# Without the scanner's profile the instrumented build wrote elsewhere than
+# where the optimised build looks.
+if ! ls "$profile" 2>/dev/null | grep -q 'scanner\.cpp\.gcda$'; then
+    echo "pgo_train.sh: the training run wrote no profile of the library into $profile" >&2
+    exit 1
+fi
