@@ -4,7 +4,6 @@
 #include "listing/listing.h"
 
 #include <array>
-#include <charconv>
 #include <cstring>
 
 #include "assembler.h"
@@ -16,7 +15,8 @@
 
 namespace tms7 {
 
-using listing_text::append_repeat;
+using listing_text::put_hex_byte;
+using listing_text::put_number;
 
 namespace {
 
@@ -79,6 +79,70 @@ int stored_byte_count(const Assembler& as) {
     return count < LINE_BYTES_LIMIT ? count : LINE_BYTES_LIMIT;
 }
 
+// The listing line is put together in a fixed buffer: its fields have fixed
+// widths but for numbers of more digits than their field, and the source
+// part is at most 255 characters.
+constexpr std::size_t LINE_TEXT_ROOM = 160 + TEXT_BUFFER_SIZE;
+
+// n (0..16) blanks: always sixteen are stored, the buffer has room for them.
+char* put_spaces(char* out, int n) {
+    std::memset(out, ' ', 16);
+    return out + n;
+}
+
+// "00" to "99".
+constexpr std::array<char[2], 100> build_digit_pairs() {
+    std::array<char[2], 100> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(i)][0] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(i)][1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+constexpr std::array<char[2], 100> digit_pairs = build_digit_pairs();
+
+// x (0..99999) as five digits in the first five bytes of a word (the first
+// digit in the lowest byte): the pairs from the table, the divisions not
+// waiting for each other.
+std::uint64_t five_digits(std::uint32_t x) {
+    std::uint32_t rest = x % 10000;
+    const char* high = digit_pairs[rest / 100];
+    const char* low = digit_pairs[rest % 100];
+    const unsigned char digits[8] = {static_cast<unsigned char>('0' + x / 10000),
+                                     static_cast<unsigned char>(high[0]), static_cast<unsigned char>(high[1]),
+                                     static_cast<unsigned char>(low[0]), static_cast<unsigned char>(low[1]),
+                                     0, 0, 0};
+    std::uint64_t word;
+    std::memcpy(&word, digits, sizeof word);
+    return word;
+}
+
+// v right-aligned in `width` columns as listing_text::put_number writes it,
+// the usual line number (five columns, below 10,000,000) without a call:
+// the leading zeros blanked, or six or seven digits. Eight bytes are stored
+// for it: the listing line's buffer has room.
+char* put_count(char* out, std::int64_t v, int width) {
+    if (width != 5 || v < 0 || v >= 10000000) return put_number(out, v, static_cast<std::size_t>(width));
+    auto x = static_cast<std::uint32_t>(v);
+    std::uint64_t word = five_digits(x % 100000);
+    if (x < 100000) {
+        int blanks = x >= 10000 ? 0 : x >= 1000 ? 1 : x >= 100 ? 2 : x >= 10 ? 3 : 4;
+        std::uint64_t blank_bytes = (std::uint64_t{1} << (8 * blanks)) - 1;
+        word = (word & ~blank_bytes) | (0x2020202020202020ull & blank_bytes);
+        std::memcpy(out, &word, sizeof word);
+        return out + 5;
+    }
+    std::uint32_t lead = x / 100000;  // 1..99
+    if (lead < 10) {
+        *out++ = static_cast<char>('0' + lead);
+    } else {
+        std::memcpy(out, digit_pairs[lead], 2);
+        out += 2;
+    }
+    std::memcpy(out, &word, sizeof word);
+    return out + 5;
+}
+
 }  // namespace
 
 void list_write(Assembler& as, std::string_view text) {
@@ -96,13 +160,6 @@ void write_hex_byte(std::string& out, std::uint32_t b) {
 void write_hex_word(std::string& out, std::uint32_t v) {
     write_hex_byte(out, v >> 8);
     write_hex_byte(out, v);
-}
-
-void write_line_text(std::string& out, const TextBuffer& buffer) {
-    const auto* first = buffer.data() + 1;
-    const void* end = std::memchr(first, END_OF_LINE, buffer.size() - 1);
-    std::size_t length = end ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - first) : buffer.size() - 1;
-    out.append(reinterpret_cast<const char*>(first), length);
 }
 
 namespace {
@@ -125,13 +182,7 @@ void list_new_page(Assembler& as) {
     std::memcpy(out, &l.title[1], TITLE_COLUMNS);
     out += TITLE_COLUMNS;
     std::memcpy(out, "Page", 4);
-    out += 4;
-    char digits[8];
-    char* digits_end = std::to_chars(digits, digits + sizeof digits, l.page_number).ptr;
-    auto digit_count = static_cast<std::size_t>(digits_end - digits);
-    for (std::size_t i = digit_count; i < 4; ++i) *out++ = ' ';
-    std::memcpy(out, digits, digit_count);
-    out += digit_count;
+    out = put_number(out + 4, l.page_number, 4);
     *out++ = '\n';
     std::memcpy(out, &l.subtitle[1], SUBTITLE_COLUMNS);
     out += SUBTITLE_COLUMNS;
@@ -205,96 +256,6 @@ void list_write_lines(Assembler& as, std::string_view text, std::size_t lines, s
 
 namespace {
 
-// The listing line is put together in a fixed buffer: its fields have fixed
-// widths but for numbers of more digits than their field, and the source
-// part is at most 255 characters.
-constexpr std::size_t LINE_TEXT_ROOM = 160 + TEXT_BUFFER_SIZE;
-
-// n (0..16) blanks: always sixteen are stored, the buffer has room for them.
-char* put_spaces(char* out, int n) {
-    std::memset(out, ' ', 16);
-    return out + n;
-}
-
-// "00" to "99".
-constexpr std::array<char[2], 100> build_digit_pairs() {
-    std::array<char[2], 100> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(i)][0] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(i)][1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-constexpr std::array<char[2], 100> digit_pairs = build_digit_pairs();
-
-// x (0..99999) as five digits in the first five bytes of a word (the first
-// digit in the lowest byte): the pairs from the table, the divisions not
-// waiting for each other.
-std::uint64_t five_digits(std::uint32_t x) {
-    std::uint32_t rest = x % 10000;
-    const char* high = digit_pairs[rest / 100];
-    const char* low = digit_pairs[rest % 100];
-    const unsigned char digits[8] = {static_cast<unsigned char>('0' + x / 10000),
-                                     static_cast<unsigned char>(high[0]), static_cast<unsigned char>(high[1]),
-                                     static_cast<unsigned char>(low[0]), static_cast<unsigned char>(low[1]),
-                                     0, 0, 0};
-    std::uint64_t word;
-    std::memcpy(&word, digits, sizeof word);
-    return word;
-}
-
-// v in decimal, right-aligned in `width` columns (a longer number whole).
-// The digits are stored straight into place, right to left.
-char* put_number(char* out, std::int64_t v, int width) {
-    if (v < 0) {
-        char digits[24];
-        char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-        int n = static_cast<int>(end - digits);
-        if (n < width) out = put_spaces(out, width - n);
-        for (int i = 0; i < n; ++i) out[i] = digits[i];
-        return out + n;
-    }
-    if (width == 5 && v < 10000000) {
-        // The usual line number: five places, the leading zeros blanked, or
-        // six or seven digits. Eight bytes are stored: the listing line's
-        // buffer has room.
-        auto x = static_cast<std::uint32_t>(v);
-        std::uint64_t word = five_digits(x % 100000);
-        if (x < 100000) {
-            int blanks = x >= 10000 ? 0 : x >= 1000 ? 1 : x >= 100 ? 2 : x >= 10 ? 3 : 4;
-            std::uint64_t blank_bytes = (std::uint64_t{1} << (8 * blanks)) - 1;
-            word = (word & ~blank_bytes) | (0x2020202020202020ull & blank_bytes);
-            std::memcpy(out, &word, sizeof word);
-            return out + 5;
-        }
-        std::uint32_t lead = x / 100000;  // 1..99
-        if (lead < 10) {
-            *out++ = static_cast<char>('0' + lead);
-        } else {
-            std::memcpy(out, digit_pairs[lead], 2);
-            out += 2;
-        }
-        std::memcpy(out, &word, sizeof word);
-        return out + 5;
-    }
-    auto u = static_cast<std::uint64_t>(v);
-    int n = 1;
-    for (std::uint64_t rest = u; rest >= 10; rest /= 10) n += 1;
-    if (n < width) out = put_spaces(out, width - n);
-    char* digit = out + n;
-    do {
-        *--digit = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    return out + n;
-}
-
-char* put_hex_byte(char* out, std::uint32_t b) {
-    out[0] = hex_digits[(b & 0xFF) >> 4];
-    out[1] = hex_digits[b & 0x0F];
-    return out + 2;
-}
-
 // Bytes 5 and on, four per line, each line led by the location of its first
 // byte: put together in one piece and written as whole lines.
 void list_continuation_lines(Assembler& as) {
@@ -342,10 +303,10 @@ void list_line(Assembler& as) {
         *out++ = '/';
         if (ps.lstwid > 0) out = put_spaces(out, 7);
     } else {
-        out = put_number(out, ps.line_number, 5);
+        out = put_count(out, ps.line_number, 5);
         if (ps.lstwid > 0) {
-            out = put_number(out, ps.file_level, 2);
-            out = put_number(out, ps.file_line_number, 5);
+            out = put_count(out, ps.file_level, 2);
+            out = put_count(out, ps.file_line_number, 5);
         }
     }
     out = put_spaces(out, 2);

@@ -71,8 +71,6 @@ void note_statement_for_listing(Assembler& as, bool lstfor_statement);
 void list_write(Assembler& as, std::string_view text);
 void write_hex_byte(std::string& out, std::uint32_t b);
 void write_hex_word(std::string& out, std::uint32_t v);
-// Appends the characters of a line buffer from position 1 up to its end marker.
-void write_line_text(std::string& out, const TextBuffer& buffer);
 
 // Listing-control directives (LSTCOD ... LOCSYM, TITL ..., PAGE, PAGSIZ, LSTXRF).
 void listing_counter_directive(Assembler& as);

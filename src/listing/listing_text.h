@@ -1,12 +1,16 @@
 // Small text helpers shared by the listing files: fields of a fixed width,
-// right-aligned numbers and repeated characters.
+// right-aligned numbers and repeated characters, appended to a string or
+// stored into a buffer.
 #pragma once
 
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "keywords/keywords.h"
 
 namespace tms7::listing_text {
 
@@ -37,6 +41,35 @@ inline void append_field(std::string& out, std::string_view text, std::size_t wi
 
 inline void append_repeat(std::string& out, char c, int count) {
     if (count > 0) out.append(static_cast<std::size_t>(count), c);
+}
+
+// Writers into a buffer that has room for what they store: each returns the
+// position after its field.
+
+inline char* put_blanks(char* out, std::size_t n) {
+    std::memset(out, ' ', n);
+    return out + n;
+}
+
+inline char* put_text(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// A decimal number right-aligned in `width` columns; a longer number whole.
+inline char* put_number(char* out, std::int64_t v, std::size_t width) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    auto n = static_cast<std::size_t>(end - digits);
+    if (n < width) out = put_blanks(out, width - n);
+    return put_text(out, std::string_view(digits, n));
+}
+
+// The low byte of b as two hex digits.
+inline char* put_hex_byte(char* out, std::uint32_t b) {
+    out[0] = hex_digits[(b & 0xFF) >> 4];
+    out[1] = hex_digits[b & 0x0F];
+    return out + 2;
 }
 
 }  // namespace tms7::listing_text

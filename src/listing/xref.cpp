@@ -3,7 +3,6 @@
 // name in five sections.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,6 +18,10 @@ namespace tms7 {
 
 using listing_text::append_repeat;
 using listing_text::append_right;
+using listing_text::put_blanks;
+using listing_text::put_hex_byte;
+using listing_text::put_number;
+using listing_text::put_text;
 
 namespace {
 
@@ -92,32 +95,9 @@ std::vector<SymbolEntry*> sorted_symbols(const Assembler& as) {
     return sorted;
 }
 
-// An entry is put together in a buffer with room for it (see entry_room):
-// each writer stores its field and returns the position after it.
-
-char* put_blanks(char* out, std::size_t n) {
-    std::memset(out, ' ', n);
-    return out + n;
-}
-
-char* put_text(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-// v in decimal right-aligned in `width` columns; a longer number whole.
-char* put_number(char* out, std::int64_t v, std::size_t width) {
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    auto n = static_cast<std::size_t>(end - digits);
-    if (n < width) out = put_blanks(out, width - n);
-    return put_text(out, std::string_view(digits, n));
-}
-
-char* put_hex(char* out, std::uint32_t v, int digits) {
-    for (int i = digits - 1; i >= 0; --i) *out++ = hex_digits[(v >> (4 * i)) & 0x0F];
-    return out;
-}
+// An entry is put together in a buffer with room for it (see entry_room),
+// by the writers of listing_text.h and the ones below: each stores its field
+// and returns the position after it.
 
 // A referencing line right-aligned in its 6 columns.
 char* put_reference(char* out, std::int32_t line) {
@@ -141,7 +121,7 @@ char* put_type_field(char* out, const SymbolEntry& e) {
     char* start = out;
     out = put_blanks(out, 2);
     *out++ = e.kind < kind_letters.size() ? kind_letters[e.kind] : '?';
-    if (e.kind != absolute) out = put_hex(out, e.attributes & ATTR_INDEX, 2);
+    if (e.kind != absolute) out = put_hex_byte(out, e.attributes & ATTR_INDEX);
     if (e.attributes & ATTR_PUBLIC) *out++ = 'E';
     if (e.attributes & ATTR_DEFINE) *out++ = '#';
     if (e.kind == segment) {
@@ -159,7 +139,8 @@ char* put_definition_fields(char* out, const SymbolEntry& e) {
         return put_blanks(out, 3);
     }
     if ((e.attributes & ATTR_DEFINED) == 0) return put_text(out, "????  U             ");
-    out = put_hex(out, e.value & 0xFFFF, 4);
+    out = put_hex_byte(out, e.value >> 8);
+    out = put_hex_byte(out, e.value);
     out = (e.attributes & ATTR_FIXED) ? put_type_field(out, e) : put_text(out, "  V     ");
     out = put_number(out, e.line, 5);
     return put_blanks(out, 3);
