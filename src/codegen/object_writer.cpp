@@ -316,11 +316,7 @@ std::uint32_t two_digits(int v) { return static_cast<std::uint32_t>(((v % 100) +
 
 }  // namespace
 
-
-void emit_code_word(Assembler& as, std::uint32_t w) {
-    put_code_byte(as, w >> 8);
-    put_code_byte(as, w);
-}
+void emit_code_word(Assembler& as, std::uint32_t w) { put_code_word(as, w); }
 
 void emit_object_word(Assembler& as, std::uint32_t w) {
     put_object_byte(as, w >> 8);

@@ -241,7 +241,6 @@ constexpr std::array<std::uint16_t, 48> build_precedence() {
     return p;
 }
 
-
 }  // namespace
 
 const std::array<std::uint16_t, 48> operator_precedence = build_precedence();

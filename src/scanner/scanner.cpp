@@ -415,10 +415,6 @@ void scan_hash_name(Assembler& as) {
 
 namespace {
 
-}  // namespace
-
-namespace {
-
 // What a token's first character starts, in the order the scanner tries the
 // classes: one table look-up and one jump instead of a chain of tests.
 enum StartKind : std::uint8_t { START_EOL, START_BLANK, START_NUMBER, START_SPECIAL, START_NAME,

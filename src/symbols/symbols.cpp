@@ -37,25 +37,26 @@ std::string symbol_name(const Assembler& as, const SymbolEntry& entry) {
 
 namespace {
 
-void set_pool_char(SymbolState& s, int index, std::uint8_t c) {
-    std::size_t block = index / NAME_POOL_BLOCK;
+// The name pool's block that holds `index`, made when it is not there yet.
+std::uint8_t* pool_block(SymbolState& s, int index) {
+    std::size_t block = static_cast<std::size_t>(index / NAME_POOL_BLOCK);
     while (s.name_pool_blocks.size() <= block) s.name_pool_blocks.emplace_back();
     if (!s.name_pool_blocks[block]) {
         s.name_pool_blocks[block] = std::make_unique<std::array<std::uint8_t, NAME_POOL_BLOCK>>();
     }
-    (*s.name_pool_blocks[block])[index % NAME_POOL_BLOCK] = c;
+    return s.name_pool_blocks[block]->data();
 }
+
+void set_pool_char(SymbolState& s, int index, std::uint8_t c) { pool_block(s, index)[index % NAME_POOL_BLOCK] = c; }
 
 // Stores `length` characters at `index` of the name pool, a block at a time.
 void store_name(SymbolState& s, int index, const std::uint8_t* name, int length) {
     int i = 0;
     while (i < length) {
         int at = index + i;
-        std::size_t block = static_cast<std::size_t>(at / NAME_POOL_BLOCK);
         int offset = at % NAME_POOL_BLOCK;
         int count = std::min(length - i, NAME_POOL_BLOCK - offset);
-        set_pool_char(s, at, name[i]);  // makes the block
-        std::copy(name + i, name + i + count, s.name_pool_blocks[block]->data() + offset);
+        std::copy(name + i, name + i + count, pool_block(s, at) + offset);
         i += count;
     }
 }
