@@ -72,6 +72,27 @@ TEST_F(WriterTest, PassOneCountsCodeBytesButWritesNothing) {
     EXPECT_EQ(hex(listed_bytes()), "12 34");
 }
 
+// Pass 1 only counts and keeps a field's code bytes: for every size and
+// relocation kind they are the bytes pass 2 writes and keeps.
+TEST_F(WriterTest, PassOneKeepsTheCodeBytesOfPassTwoForEveryKind) {
+    for (int size : {SIZE_BYTE, SIZE_WORD, SIZE_LONG}) {
+        for (std::uint8_t reloc = RK_ABSOLUTE; reloc <= RK_HWRD_EXTERNAL; ++reloc) {
+            SCOPED_TRACE("size " + std::to_string(size) + " kind " + std::to_string(reloc));
+            std::string kept[2];
+            for (std::uint8_t pass : {0, 1}) {
+                as.driver.pass_index = pass;
+                as.location.line_byte_count = 0;
+                as.pass().code_byte_count = 0;
+                emit_value(as, size, 0x89ABCDEFu, reloc, 2, 0);
+                kept[pass] = listed_bytes();
+                EXPECT_EQ(as.pass().code_byte_count, kept[pass].size());
+            }
+            EXPECT_EQ(hex(kept[0]), hex(kept[1]));
+            EXPECT_EQ(kept[0].size(), size == SIZE_BYTE ? 1u : size == SIZE_WORD ? 2u : 4u);
+        }
+    }
+}
+
 TEST_F(WriterTest, ListingKeepsOnly160BytesButAllAreWrittenAndCounted) {
     for (int i = 1; i <= 170; ++i) emit_code_byte(as, static_cast<std::uint32_t>(i));
     EXPECT_EQ(as.location.line_byte_count, 170);
