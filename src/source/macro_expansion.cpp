@@ -78,12 +78,12 @@ struct Expansion {
     // Argument n's text, valid while the argument pool is unchanged.
     std::string_view argument_text(int n) {
         const MacroFrame& f = frame();
-        if (n < 0 || n >= f.argument_count || f.arguments[static_cast<std::size_t>(n) + 1].length == 0) return {};
+        if (n < 0 || n >= f.argument_count) return {};
         const MacroArgument& a = f.arguments[static_cast<std::size_t>(n) + 1];
+        if (a.length == 0) return {};
         return std::string_view(reinterpret_cast<const char*>(as.macros.argument_pool.data()) + a.start,
                                 static_cast<std::size_t>(a.length));
     }
-    std::string argument(int n) { return std::string(argument_text(n)); }
 
     // Parses \Lnnn at `p` (the backslash); returns the directive's length.
     int literal(int p) {
@@ -113,7 +113,7 @@ struct Expansion {
             report_error(as, 0, ERR_MACRO_PARAM_RANGE);
             return {};
         }
-        std::string arg = argument(p);
+        std::string_view arg = argument_text(p);
         std::string out;
         int step = a <= b ? 1 : -1;
         for (int i = a;; i += step) {
@@ -191,7 +191,7 @@ std::string Expansion::stack_directive(std::uint8_t d) {
     case 'N': s.top() = wrap16(-s.top()); return write_number(s.top());
     case '%': {
         int n = s.top();
-        if (n >= 0 && n <= 9) s.top() = static_cast<std::int16_t>(argument(n).size());
+        if (n >= 0 && n <= 9) s.top() = static_cast<std::int16_t>(argument_text(n).size());
         else report_error(as, 0, ERR_MACRO_PARAM_RANGE);
         return write_number(s.top());
     }
@@ -199,10 +199,10 @@ std::string Expansion::stack_directive(std::uint8_t d) {
     }
 }
 
-// Runs the directive `d` (one of directive_chars) at position p.
+// Runs the directive `d` (one of directive_chars but the argument digits,
+// which run reads in place) at position p.
 void Expansion::run_directive(int p, std::uint8_t d, int& length, std::string& replacement) {
     length = 2;
-    if (d >= '0' && d <= '9') { replacement = argument(d - '0'); return; }
     switch (d) {
     case 'Z': return;
     case '\\': replacement = "\\"; return;
