@@ -81,25 +81,6 @@ inline std::size_t find(const void* p, std::size_t n, std::uint8_t b) {
     return n;
 }
 
-// Whether [p, p + n) holds the byte `a` or the byte `b`.
-inline bool contains_either(const void* p, std::size_t n, std::uint8_t a, std::uint8_t b) {
-    const auto* bytes = static_cast<const std::uint8_t*>(p);
-    if (n < 8) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (bytes[i] == a || bytes[i] == b) return true;
-        }
-        return false;
-    }
-    std::uint64_t found = 0;
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        std::uint64_t word = load(bytes + i);
-        found |= matches(word, a) | matches(word, b);
-    }
-    std::uint64_t last = load(bytes + n - 8);  // overlaps the words before
-    found |= matches(last, a) | matches(last, b);
-    return found != 0;
-}
-
 // Copies [from, from + n) to `to` and tells whether it held the byte `a` or
 // the byte `b`: one pass, words of eight (the last overlapping the one
 // before), with no call for the short copy.
