@@ -36,7 +36,7 @@ TEST(LinkMessages, EachErrorAndWarning) {
         {"segment runs past 0xFFFF", {"        NAME    P\n        RSEG    CODE\n        BSS     2\n        END\n"},
          {"--place=CODE=0xFFFF"}, true,
          "segment CODE (2 bytes from 0xFFFF) does not fit in --place=CODE=0xFFFF: it would end at 0x10000, after "
-         "the last address 0xFFFF (1 bytes too many)"},
+         "the last address 0xFFFF (1 byte too many)"},
         {"segments overlap",
          {"        NAME    P\n        RSEG    ONE\n        BSS     16\n        RSEG    TWO\n        BSS     16\n        END\n"},
          {"--place=ONE=0x100", "--place=TWO=0x108"}, true, "segments ONE and TWO overlap at 0x0108-0x010F"},
@@ -80,7 +80,7 @@ TEST(LinkMessages, EachErrorAndWarning) {
          "module P (m1.r12): start address 0x12345 lies above 0xFFFF"},
         {"bytes outside --range",
          {"        NAME    P\n        ORG     0EFFFH\n        DATA    1\n        END\n"}, {"--range=0xF000-0xFFFF"},
-         true, "bytes at 0xEFFF lie outside --range=0xF000-0xFFFF"},
+         true, "byte at 0xEFFF lies outside --range=0xF000-0xFFFF"},
         {"type lists differ",
          {"        NAME    P\n        EXTERN  X(1,2)\n        DATA    X\n        END\n",
           "        NAME    Q\n        PUBLIC  X(1,3)\nX       EQU     1\n        END\n"},
@@ -100,7 +100,9 @@ TEST(LinkMessages, EachErrorAndWarning) {
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        LinkResult result = testing::link_sources(c.sources, c.arguments);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--map=out.map");
+        LinkResult result = testing::link_sources(c.sources, arguments);
         std::string messages = testing::messages_of(result);
         std::string line = std::string(c.error ? "error: " : "warning: ") + c.message + "\n";
         EXPECT_NE(messages.find(line), std::string::npos) << messages;
