@@ -1,5 +1,7 @@
 // Every error and warning of the linker provoked once: the message, and for
 // errors no image and no map.
+#include <algorithm>
+
 #include "link/link_text.h"
 #include "link_support.h"
 
@@ -171,6 +173,31 @@ TEST(LinkMessages, ASegmentThatDoesNotFitOverlapsNothing) {
               "error: segment TWO (4 bytes from 0x0110) does not fit in --place=ONE,TWO=0x100-0x10F: it would end at "
               "0x0113, after the last address 0x010F (4 bytes too many)\n"
               "error: segments ONE and THREE overlap at 0x010F\n");
+}
+
+TEST(LinkMessages, EachOverlappingSegmentIsReportedOnce) {
+    // ONE 0x100-0x10F, TWO inside it, THREE from inside it to 0x115, FOUR
+    // after ONE but inside THREE: each with the earlier one reaching farthest.
+    const std::string source = "        NAME    P\n        RSEG    ONE\n        BSS     16\n        RSEG    TWO\n"
+                               "        BSS     4\n        RSEG    THREE\n        BSS     16\n        RSEG    FOUR\n"
+                               "        BSS     8\n        END\n";
+    LinkResult result = testing::link_sources(
+        {source}, {"--place=ONE=0x100", "--place=TWO=0x104", "--place=THREE=0x106", "--place=FOUR=0x112"});
+    EXPECT_EQ(testing::messages_of(result),
+              "error: segments ONE and TWO overlap at 0x0104-0x0107\n"
+              "error: segments ONE and THREE overlap at 0x0106-0x010F\n"
+              "error: segments THREE and FOUR overlap at 0x0112-0x0115\n");
+    // Many segments on one address: one message each, not one per pair.
+    std::string many = "        NAME    P\n";
+    std::vector<std::string> places;
+    for (int i = 0; i < 250; ++i) {
+        many += "        RSEG    S" + std::to_string(i) + "\n        BYTE    0\n";
+        places.push_back("--place=S" + std::to_string(i) + "=0x200");
+    }
+    result = testing::link_sources({many + "        END\n"}, places);
+    std::string messages = testing::messages_of(result);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 249);
+    EXPECT_NE(messages.find("error: segments S0 and S249 overlap at 0x0200\n"), std::string::npos) << messages;
 }
 
 TEST(LinkMessages, ModulesAssembledWithErrorsAreRefused) {
