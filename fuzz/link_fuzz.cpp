@@ -78,6 +78,8 @@ TMS7_FUZZ_TARGET(link) {
         return;
     }
 
+    // The map is made only when asked for; ask for it, so that it is made too.
+    if (options.map.empty()) options.map = "link.map";
     tms7::LinkResult result = tms7::run_link(std::move(inputs), options);
     bool failed = result.diagnostics.has_errors();
     for (const tms7::LinkMessage& m : result.diagnostics.messages) {

@@ -1,5 +1,8 @@
 // Every error and warning of the linker provoked once: the message, and for
 // errors no image and no map.
+#include <algorithm>
+
+#include "link/link_text.h"
 #include "link_support.h"
 
 namespace tms7 {
@@ -36,7 +39,7 @@ TEST(LinkMessages, EachErrorAndWarning) {
         {"segment runs past 0xFFFF", {"        NAME    P\n        RSEG    CODE\n        BSS     2\n        END\n"},
          {"--place=CODE=0xFFFF"}, true,
          "segment CODE (2 bytes from 0xFFFF) does not fit in --place=CODE=0xFFFF: it would end at 0x10000, after "
-         "the last address 0xFFFF (1 bytes too many)"},
+         "the last address 0xFFFF (1 byte too many)"},
         {"segments overlap",
          {"        NAME    P\n        RSEG    ONE\n        BSS     16\n        RSEG    TWO\n        BSS     16\n        END\n"},
          {"--place=ONE=0x100", "--place=TWO=0x108"}, true, "segments ONE and TWO overlap at 0x0108-0x010F"},
@@ -80,7 +83,7 @@ TEST(LinkMessages, EachErrorAndWarning) {
          "module P (m1.r12): start address 0x12345 lies above 0xFFFF"},
         {"bytes outside --range",
          {"        NAME    P\n        ORG     0EFFFH\n        DATA    1\n        END\n"}, {"--range=0xF000-0xFFFF"},
-         true, "bytes at 0xEFFF lie outside --range=0xF000-0xFFFF"},
+         true, "byte at 0xEFFF lies outside --range=0xF000-0xFFFF"},
         {"type lists differ",
          {"        NAME    P\n        EXTERN  X(1,2)\n        DATA    X\n        END\n",
           "        NAME    Q\n        PUBLIC  X(1,3)\nX       EQU     1\n        END\n"},
@@ -100,7 +103,9 @@ TEST(LinkMessages, EachErrorAndWarning) {
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        LinkResult result = testing::link_sources(c.sources, c.arguments);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--map=out.map");
+        LinkResult result = testing::link_sources(c.sources, arguments);
         std::string messages = testing::messages_of(result);
         std::string line = std::string(c.error ? "error: " : "warning: ") + c.message + "\n";
         EXPECT_NE(messages.find(line), std::string::npos) << messages;
@@ -112,6 +117,87 @@ TEST(LinkMessages, EachErrorAndWarning) {
             EXPECT_NE(result.map.find(c.message), std::string::npos) << "the map lists the warning";
         }
     }
+}
+
+TEST(LinkMessages, AFileThatIsNoObjectIsCalledSo) {
+    const std::string object = testing::assemble_object(code_at_f000);
+    struct Case {
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"        NAME    MAIN\n        END\n",
+         "error: main.zsx is not an object file (it starts with \"        NAME    \"...)\n"},
+        {"\tORG\t0F000H\r\n", "error: main.zsx is not an object file (it starts with \"\\tORG\\t0F000H\\r\\n\")\n"},
+        {"say \"a\\b\"", "error: main.zsx is not an object file (it starts with \"say \\\"a\\\\b\\\"\")\n"},
+        {std::string("\x7F" "ELF\x02\x01\x01\x00", 8),
+         "error: main.zsx is not an object file (it starts with \"\\x7FELF\\x02\\x01\\x01\\x00\")\n"},
+        {std::string("\xFF\xFEN\x00", 4), "error: main.zsx is not an object file (it starts with \"\\xFF\\xFEN\\x00\")\n"},
+        {std::string("\x00\x00\x00", 3), "error: main.zsx is not an object file (it starts with \"\\x00\\x00\\x00\")\n"},
+        // What begins as an object is a damaged one and gets the reader's verdict.
+        {"", "error: main.zsx: byte 0x0000: the file is empty\n"},
+        {object.substr(0, 1), "error: main.zsx: byte 0x0000: the file ends inside a record NAME-HEADER (tag 01)\n"},
+        {object.substr(0, object.size() - 1),
+         "error: main.zsx: byte " + link_text::address(object.size() - 1) +
+             ": the end-of-file byte FF after the last module is missing\n"},
+        {object.substr(0, 1) + "\x03\x07" + object.substr(3),
+         "error: main.zsx: byte 0x0000: unknown object format 03 07 in the module header (expected 03 02)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        LinkResult result = testing::link_objects({{"main.zsx", c.bytes}, {"ok.r12", object}}, {"--place=CODE=0"});
+        EXPECT_EQ(testing::messages_of(result), c.message);
+        EXPECT_TRUE(result.image.empty());
+    }
+    // A lone end-of-file byte is an object of no modules.
+    LinkResult result = testing::link_objects({{"none.r12", "\xFF"}, {"ok.r12", object}}, {"--place=CODE=0"});
+    EXPECT_EQ(testing::messages_of(result), "warning: none.r12 holds no module\n");
+}
+
+TEST(LinkMessages, ASegmentThatDoesNotFitOverlapsNothing) {
+    // TWO does not fit behind ONE; THREE, placed where TWO would have gone,
+    // and FOUR, placed in ONE's range after TWO, are not said to overlap it.
+    const std::string source = "        NAME    P\n        RSEG    ONE\n        BSS     16\n        RSEG    TWO\n"
+                               "        BSS     4\n        RSEG    FOUR\n        BSS     1\n        RSEG    THREE\n"
+                               "        BSS     16\n        END\n";
+    LinkResult result =
+        testing::link_sources({source}, {"--place=ONE,TWO,FOUR=0x100-0x10F", "--place=THREE=0x110", "--map=out.map"});
+    EXPECT_EQ(testing::messages_of(result),
+              "error: segment TWO (4 bytes from 0x0110) does not fit in --place=ONE,TWO,FOUR=0x100-0x10F: it would end at "
+              "0x0113, after the last address 0x010F (4 bytes too many)\n"
+              "error: segment FOUR (1 byte from 0x0110) does not fit in --place=ONE,TWO,FOUR=0x100-0x10F: it would end at "
+              "0x0110, after the last address 0x010F (1 byte too many)\n");
+    // Real overlaps of the others are still found.
+    result = testing::link_sources({source}, {"--place=ONE,TWO=0x100-0x10F", "--place=THREE,FOUR=0x10F"});
+    EXPECT_EQ(testing::messages_of(result),
+              "error: segment TWO (4 bytes from 0x0110) does not fit in --place=ONE,TWO=0x100-0x10F: it would end at "
+              "0x0113, after the last address 0x010F (4 bytes too many)\n"
+              "error: segments ONE and THREE overlap at 0x010F\n");
+}
+
+TEST(LinkMessages, EachOverlappingSegmentIsReportedOnce) {
+    // ONE 0x100-0x10F, TWO inside it, THREE from inside it to 0x115, FOUR
+    // after ONE but inside THREE: each with the earlier one reaching farthest.
+    const std::string source = "        NAME    P\n        RSEG    ONE\n        BSS     16\n        RSEG    TWO\n"
+                               "        BSS     4\n        RSEG    THREE\n        BSS     16\n        RSEG    FOUR\n"
+                               "        BSS     8\n        END\n";
+    LinkResult result = testing::link_sources(
+        {source}, {"--place=ONE=0x100", "--place=TWO=0x104", "--place=THREE=0x106", "--place=FOUR=0x112"});
+    EXPECT_EQ(testing::messages_of(result),
+              "error: segments ONE and TWO overlap at 0x0104-0x0107\n"
+              "error: segments ONE and THREE overlap at 0x0106-0x010F\n"
+              "error: segments THREE and FOUR overlap at 0x0112-0x0115\n");
+    // Many segments on one address: one message each, not one per pair.
+    std::string many = "        NAME    P\n";
+    std::vector<std::string> places;
+    for (int i = 0; i < 250; ++i) {
+        many += "        RSEG    S" + std::to_string(i) + "\n        BYTE    0\n";
+        places.push_back("--place=S" + std::to_string(i) + "=0x200");
+    }
+    result = testing::link_sources({many + "        END\n"}, places);
+    std::string messages = testing::messages_of(result);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 249);
+    EXPECT_NE(messages.find("error: segments S0 and S249 overlap at 0x0200\n"), std::string::npos) << messages;
 }
 
 TEST(LinkMessages, ModulesAssembledWithErrorsAreRefused) {

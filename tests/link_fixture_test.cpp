@@ -76,7 +76,7 @@ TEST_P(LinkFixture, OutputsMatch) {
     actual["expected.messages"] = testing::messages_of(link.result);
     actual["expected.exit"] = link.result.diagnostics.has_errors() ? "2\n" : "0\n";
     if (!link.result.diagnostics.has_errors()) {
-        actual["expected." + default_output_name(link.options)] = link.result.image;
+        actual["expected." + link.result.output] = link.result.image;
         if (!link.options.map.empty()) actual["expected." + link.options.map] = link.result.map;
     }
     if (fs::exists(dir / "reference")) {

@@ -20,8 +20,9 @@ void expect_verdict(const LinkResult& result) {
     for (const LinkMessage& m : result.diagnostics.messages) EXPECT_FALSE(m.text.empty());
 }
 
+// With a map asked for, so that every good link makes one.
 const std::vector<std::string> placements = {"--place=CODE=0xF000", "--place=DATA,SHARED=0xF100",
-                                             "--place=RAM=0x20-0x7F"};
+                                             "--place=RAM=0x20-0x7F", "--map=link.map"};
 
 TEST(LinkRobustness, DamagedObjectsNeverCrash) {
     fs::path dir = fs::path(TMS7_SOURCE_DIR) / "tests" / "link_fixtures" / "program_and_library";

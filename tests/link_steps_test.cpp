@@ -133,7 +133,7 @@ TEST(LinkPlace, SegmentsAndPartsGoWhereTheirTypeAndAlignmentSay) {
             placements.push_back(p);
         }
         Link link = link_through(c.files, 3, placements);
-        EXPECT_EQ(testing::messages_of(LinkResult{link.diagnostics, {}, {}, ImageFormat::binary}), "");
+        EXPECT_EQ(testing::messages_of(LinkResult{link.diagnostics, {}, {}, ImageFormat::binary, {}}), "");
         EXPECT_EQ(layout(link), c.layout);
     }
 }
@@ -214,6 +214,39 @@ TEST(LinkWrite, ImageFilesOfEveryFormat) {
         bool binary = result.format == ImageFormat::binary;
         EXPECT_EQ(binary ? testing::hex(result.image) : result.image, c.image);
     }
+}
+
+// The map is made when --map asks for it, and only then.
+TEST(LinkWrite, TheMapOnlyWhenAskedFor) {
+    const std::string program = "        NAME    W\n        RSEG    CODE\n        NOP\n        END\n";
+    LinkResult without = testing::link_sources({program}, {"--place=CODE=0xF000"});
+    LinkResult with = testing::link_sources({program}, {"--place=CODE=0xF000", "--map=w.map"});
+    EXPECT_EQ(without.map, "");
+    EXPECT_EQ(with.map.rfind("tms7link map of m1.hex\n", 0), 0u) << with.map;
+    EXPECT_EQ(without.image, with.image);
+    EXPECT_EQ(without.output, "m1.hex");
+}
+
+// Used counts every address of a range that a placed segment or absolute
+// code occupies, whichever option placed it.
+TEST(LinkWrite, TheMemoryTableOfTheMap) {
+    const std::string program =
+        "        NAME    W\n        RSEG    CODE\n        BSS     10H\n        RSEG    DATA(2)\n        BSS     4\n"
+        "        RSEG    EMPTY\n        ASEG\n        ORG     1FFH\n        BYTE    1,2\n        END\n";
+    LinkResult result =
+        testing::link_sources({program}, {"--place=CODE=0x100-0x1FF", "--place=DATA=0x11D-0x13F",
+                                          "--place=NONE,EMPTY=0", "--place=NOTHING=0x300-0x30F", "--map=-"});
+    ASSERT_FALSE(result.diagnostics.has_errors()) << testing::messages_of(result);
+    std::size_t memory = result.map.find("\nMemory\n");
+    ASSERT_NE(memory, std::string::npos) << result.map;
+    std::string table = result.map.substr(memory, result.map.find("\n\n", memory + 1) - memory);
+    EXPECT_EQ(table,
+              "\nMemory\n"
+              "Range      Segments  Size   Used  Free\n"
+              "0100-01FF  CODE      0100   0015  00EB\n"
+              "011D-013F  DATA      0023   0004  001F\n"
+              "0000-FFFF  EMPTY     10000  0016  FFEA\n"
+              "0300-030F  -         0010   0000  0010");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(LinkTool, AnErrorLeavesNoImageAndExitsWith2) {
     testing::write_file(dir / "bad.r12", std::string("\x36\x01", 2));
     testing::ToolRun run = run_tool(TMS7_LINK_PATH, dir, "-o bad.hex --map=bad.map bad.r12");
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.err.rfind("tms7link: error: bad.r12: byte 0x0000: record ABS-BYTE", 0), 0u) << run.err;
+    EXPECT_EQ(run.err, "tms7link: error: bad.r12 is not an object file (it starts with \"6\\x01\")\n");
     EXPECT_FALSE(fs::exists(dir / "bad.hex"));
     EXPECT_FALSE(fs::exists(dir / "bad.map"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary file left either
@@ -108,6 +108,59 @@ TEST(LinkTool, CommandLineMistakes) {
         EXPECT_EQ(entry.path().filename().string().find(".tms"), std::string::npos) << entry.path();
     }
     EXPECT_EQ(testing::read_file(dir / "abs.r12").substr(0, 1), "\x01");  // the input survived
+}
+
+TEST(LinkTool, EachObjectIsReadOnce) {
+    fs::path dir = testing::test_directory();
+    testing::write_file(dir / "abs.r12", testing::assemble_object(absolute_program));
+    fs::create_symlink("abs.r12", dir / "alias.r12");
+    fs::create_hard_link(dir / "abs.r12", dir / "hard.r12");
+    const CommandCase cases[] = {
+        {"abs.r12 abs.r12", 2, "tms7link: error: abs.r12 is given twice: name each object once\n"},
+        {"abs.r12 ./abs.r12", 2, "tms7link: error: ./abs.r12 is given twice (first as abs.r12): name each object once\n"},
+        {"abs abs.r12", 2, "tms7link: error: abs.r12 is given twice: name each object once\n"},
+        {"abs.r12 alias.r12", 2, "tms7link: error: alias.r12 is given twice (first as abs.r12): name each object once\n"},
+        {"hard.r12 -o h.hex abs.r12", 2,
+         "tms7link: error: abs.r12 is given twice (first as hard.r12): name each object once\n"},
+        {"- abs.r12 < abs.r12", 2, "tms7link: error: abs.r12 is given twice (first as -): name each object once\n"},
+        {"- - < abs.r12", 2, "tms7link: error: standard input (-) is named twice: it can be read only once\n"},
+        {"- abs.r12 - -- - < abs.r12", 2,
+         "tms7link: error: standard input (-) is named 3 times: it can be read only once\n"},
+        {"-o from_stdin.hex - < abs.r12", 0, ""},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        testing::ToolRun run = run_tool(TMS7_LINK_PATH, dir, c.arguments);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_FALSE(fs::exists(dir / "abs.hex"));
+    EXPECT_FALSE(fs::exists(dir / "h.hex"));
+    EXPECT_EQ(testing::read_file(dir / "from_stdin.hex").substr(0, 11), ":04F0000022");
+}
+
+TEST(LinkTool, TheImageIsNamedAfterTheFirstProgramModulesFile) {
+    fs::path dir = testing::test_directory();
+    fs::create_directory(dir / "src");
+    testing::write_file(dir / "lib.r12", testing::assemble_object("        MODULE  LIB\n        PUBLIC  ONE\n"
+                                                                  "ONE     EQU     1\n        END\n"));
+    testing::write_file(dir / "src" / "main.r12",
+                        testing::assemble_object("        NAME    MAIN\n        EXTERN  ONE\n        ORG     100H\n"
+                                                 "        BYTE    ONE\n        END\n"));
+    testing::write_file(dir / "data.r12", testing::assemble_object("        NAME    DATA\n        ORG     200H\n"
+                                                                   "        BYTE    2\n        END\n"));
+    testing::ToolRun run = run_tool(TMS7_LINK_PATH, dir, "lib.r12 src/main.r12 data.r12 --map=-");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("tms7link map of main.hex\n", 0), 0u) << run.out;
+    EXPECT_EQ(testing::read_file(dir / "main.hex"), ":0101000001FD\n:0102000002FB\n:00000001FF\n");
+    EXPECT_FALSE(fs::exists(dir / "lib.hex"));
+    EXPECT_FALSE(fs::exists(dir / "src" / "main.hex"));  // in the current directory
+    // The default name is checked against the inputs like any other.
+    testing::write_file(dir / "data.hex", testing::read_file(dir / "data.r12"));
+    run = run_tool(TMS7_LINK_PATH, dir, "lib.r12 data.hex");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "tms7link: error: the image data.hex would overwrite the input data.hex\n");
+    EXPECT_EQ(testing::read_file(dir / "data.hex"), testing::read_file(dir / "data.r12"));
 }
 
 TEST(LinkTool, HelpAndVersion) {

@@ -1,7 +1,11 @@
 // tms7link: links object files into a ROM image and a map.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/files.h"
@@ -22,6 +26,15 @@ bool read_object(std::string& path, std::string& bytes, std::string& reason) {
     std::string other_reason;
     if (!tms7::read_whole_file(path + ".r12", bytes, other_reason)) return false;
     path += ".r12";
+    return true;
+}
+
+// Which file a name stands for, by device and inode ("-": standard input);
+// false when it cannot be told.
+bool file_identity(const std::string& path, std::pair<dev_t, ino_t>& identity) {
+    struct stat info {};
+    if ((path == "-" ? ::fstat(0, &info) : ::stat(path.c_str(), &info)) != 0) return false;
+    identity = {info.st_dev, info.st_ino};
     return true;
 }
 
@@ -81,25 +94,47 @@ int main(int argc, char** argv) {
         std::cout << tms7::link_version_line() << "\n";
         return std::cout.flush() ? 0 : 2;
     }
+    std::size_t from_standard_input = 0;
+    for (const std::string& path : options.objects) from_standard_input += path == "-" ? 1 : 0;
+    if (from_standard_input > 1) {
+        std::string count = from_standard_input == 2 ? "twice" : std::to_string(from_standard_input) + " times";
+        message("error", "standard input (-) is named " + count + ": it can be read only once");
+        return 2;
+    }
+    // Every object is read once: a file named twice, under any spelling,
+    // would only give every public of its modules twice.
     std::vector<tms7::LinkInput> inputs;
-    bool unreadable = false;
+    std::map<std::pair<dev_t, ino_t>, std::string> named;
+    bool refused = false;
     for (std::string& path : options.objects) {
         tms7::LinkInput input{path, {}};
         std::string reason;
-        if (!read_object(path, input.bytes, reason)) {
+        const bool read = read_object(path, input.bytes, reason);
+        if (!read) {
             message("error", "cannot read " + path + ": " + reason);
-            unreadable = true;
+            refused = true;
+        }
+        std::pair<dev_t, ino_t> identity;
+        if (read && file_identity(path, identity)) {
+            auto [it, fresh] = named.try_emplace(identity, path);
+            if (!fresh) {
+                message("error", path + " is given twice" + (it->second == path ? "" : " (first as " + it->second + ")") +
+                                     ": name each object once");
+                refused = true;
+            }
         }
         input.path = path;
         inputs.push_back(std::move(input));
     }
-    const std::string output = tms7::default_output_name(options);
-    if (unreadable || !outputs_are_safe(options, output)) return 2;
+    if (refused) return 2;
 
     tms7::LinkResult result = tms7::run_link(std::move(inputs), options);
     for (const tms7::LinkMessage& m : result.diagnostics.messages) message(m.error ? "error" : "warning", m.text);
     if (result.diagnostics.has_errors()) return 2;
 
+    // The default image name depends on which module is the first program module.
+    const std::string& output = result.output;
+    if (!outputs_are_safe(options, output)) return 2;
     if (!tms7::write_link_outputs(output, options.map, result, error)) {
         message("error", error);
         return 2;

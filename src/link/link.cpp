@@ -3,6 +3,7 @@
 #include "link/link.h"
 
 #include <deque>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,16 +29,64 @@ int Link::find_segment(const std::string& name) const {
     return it == segment_index.end() ? -1 : static_cast<int>(it->second);
 }
 
+namespace {
+
+// Whether `bytes` begin as an object file does, as far as they go: a module
+// header (tag 00 or 01, then the format's first byte 03) or the end-of-file
+// byte alone. A file that does is a damaged object and gets the reader's
+// verdict; one that does not is something else (a source, an image).
+bool starts_like_object(std::string_view bytes) {
+    if (bytes.empty()) return true;  // the reader says that it is empty
+    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    if (byte(0) == 0xFF) return bytes.size() == 1;
+    if (byte(0) != 0x00 && byte(0) != 0x01) return false;
+    return bytes.size() < 2 || byte(1) == 0x03;
+}
+
+// The first bytes of a file, quoted: printable characters as they are, the
+// others escaped ("\t", "\x1A"); "..." after the quote when there is more.
+std::string first_bytes_text(std::string_view bytes) {
+    constexpr std::size_t shown = 16;
+    std::string text = "\"";
+    for (char c : bytes.substr(0, shown)) {
+        auto b = static_cast<std::uint8_t>(c);
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += c;
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (b >= 0x20 && b < 0x7F) {
+            text += c;
+        } else {
+            text += "\\x" + link_text::hex(b, 2);
+        }
+    }
+    text += '"';
+    if (bytes.size() > shown) text += "...";
+    return text;
+}
+
+}  // namespace
+
 void read_objects(Link& link) {
     link.objects.resize(link.inputs.size());
     for (std::size_t i = 0; i < link.inputs.size(); ++i) {
         const LinkInput& input = link.inputs[i];
         ObjectDamage damage;
         if (!read_object_file(input.bytes, link.objects[i], damage)) {
+            link.objects[i].modules.clear();
+            if (!starts_like_object(input.bytes)) {
+                link.diagnostics.error(input.path + " is not an object file (it starts with " +
+                                       first_bytes_text(input.bytes) + ")");
+                continue;
+            }
             std::string where = input.path + ": ";
             if (!damage.module.empty()) where += "module " + damage.module + ", ";
             link.diagnostics.error(where + "byte " + address(damage.offset) + ": " + damage.message);
-            link.objects[i].modules.clear();
             continue;
         }
         if (link.objects[i].modules.empty()) link.diagnostics.warning(input.path + " holds no module");
@@ -137,8 +186,10 @@ std::string image_file_bytes(Link& link, const LinkOptions& options, ImageFormat
     if (options.range) {
         std::optional<std::uint32_t> outside_first;
         auto report = [&](std::uint32_t last) {
-            link.diagnostics.error("bytes at " + link_text::range(*outside_first, last) + " lie outside --range=" +
-                                   address(options.range->first) + "-" + address(options.range->last));
+            const bool one = *outside_first == last;
+            link.diagnostics.error((one ? "byte at " : "bytes at ") + link_text::range(*outside_first, last) +
+                                   (one ? " lies" : " lie") + " outside --range=" + address(options.range->first) +
+                                   "-" + address(options.range->last));
             outside_first.reset();
         };
         for (std::uint32_t a = 0; a < IMAGE_SIZE; ++a) {
@@ -161,15 +212,21 @@ std::string image_file_bytes(Link& link, const LinkOptions& options, ImageFormat
     return std::string();
 }
 
-std::string default_output_name(const LinkOptions& options) {
+std::string default_output_name(const LinkOptions& options, const std::string& program_file) {
     if (!options.output.empty()) return options.output;
-    if (options.objects.empty()) return "a.hex";
-    std::string name = options.objects.front();
+    if (program_file.empty() && options.objects.empty()) return "a.hex";
+    std::string name = program_file.empty() ? options.objects.front() : program_file;
     std::size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
     std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
     return name + ".hex";
+}
+
+std::string output_name(const Link& link, const LinkOptions& options) {
+    // The modules start with the program modules in command-line order.
+    if (link.modules.empty()) return default_output_name(options);
+    return default_output_name(options, link.inputs[link.modules.front().input].path);
 }
 
 ImageFormat output_format(const LinkOptions& options, const std::string& output) {
@@ -190,13 +247,13 @@ LinkResult run_link(std::vector<LinkInput> inputs, const LinkOptions& options) {
     }
     if (!link.diagnostics.has_errors()) relocate(link);
     if (!link.diagnostics.has_errors()) find_start_address(link);
+    result.output = output_name(link, options);
     if (!link.diagnostics.has_errors()) {
-        std::string output = default_output_name(options);
-        result.format = output_format(options, output);
+        result.format = output_format(options, result.output);
         result.image = image_file_bytes(link, options, result.format);
     }
     if (!link.diagnostics.has_errors()) {
-        result.map = write_map(link, options);
+        if (!options.map.empty()) result.map = write_map(link, options);
     } else {
         result.image.clear();
     }

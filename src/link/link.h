@@ -36,12 +36,12 @@ struct Placement {
 
 struct LinkOptions {
     std::vector<std::string> objects;
-    std::string output;  // empty: the first object's base name + ".hex"
+    std::string output;  // empty: the base name of the first program module's file + ".hex"
     std::optional<ImageFormat> format;
     std::vector<Placement> placements;
     std::uint8_t fill = 0xFF;
     std::optional<AddressRange> range;
-    std::string map;  // empty: no map; "-": standard output
+    std::string map;  // empty: no map (none is made); "-": standard output
     bool help = false;
     bool version = false;
 };
@@ -95,6 +95,7 @@ struct LinkSegment {
     std::uint64_t size = 0;
     std::uint32_t start = 0;         // .SFB.; .SFE. is start + size
     int placement = -1;              // index of its --place option
+    bool overflowed = false;         // did not fit its --place range (already reported)
 };
 
 struct PublicSymbol {
@@ -151,13 +152,14 @@ std::string write_map(const Link& link, const LinkOptions& options);
 // used address or exactly options.range, gaps filled with options.fill.
 std::string image_file_bytes(Link& link, const LinkOptions& options, ImageFormat format);
 
-// The whole pipeline over inputs already read. `image` and `map` are filled
-// only when no error was found.
+// The whole pipeline over inputs already read. `image` is filled only when
+// no error was found, `map` only then and when options.map asks for one.
 struct LinkResult {
     Diagnostics diagnostics;
     std::string image;
     std::string map;
     ImageFormat format = ImageFormat::intel_hex;
+    std::string output;  // the image's name: options.output or the default
 };
 LinkResult run_link(std::vector<LinkInput> inputs, const LinkOptions& options);
 
@@ -167,8 +169,12 @@ LinkResult run_link(std::vector<LinkInput> inputs, const LinkOptions& options);
 bool write_link_outputs(const std::string& output, const std::string& map_path, const LinkResult& result,
                         std::string& error);
 
-// The output name and its format when the options leave them open.
-std::string default_output_name(const LinkOptions& options);
+// The output name and its format when the options leave them open. The
+// default name is the base name of `program_file` (the file of the first
+// program module) with ".hex"; without one, of the first object named.
+std::string default_output_name(const LinkOptions& options, const std::string& program_file = {});
+// The image's name for a link whose modules are selected.
+std::string output_name(const Link& link, const LinkOptions& options);
 ImageFormat output_format(const LinkOptions& options, const std::string& output);
 
 }  // namespace tms7

@@ -102,29 +102,41 @@ void write_segments(std::string& out, const Link& link) {
 }
 
 // Used: the addresses of the range that a segment or absolute code occupies
-// (alignment gaps inside a segment included); free: the rest.
+// (alignment gaps inside a segment included); free: the rest. One pass over
+// the segments and the address space, whatever the number of ranges.
 void write_memory(std::string& out, const Link& link, const LinkOptions& options) {
     if (options.placements.empty()) return;
-    std::vector<bool> occupied(IMAGE_SIZE, false);
+    // Covering pieces starting minus ending at each address, then summed up
+    // into the count of occupied addresses below each address.
+    std::vector<std::int32_t> starts(IMAGE_SIZE + 1, 0);
+    auto cover = [&](std::uint64_t first, std::uint64_t end) {
+        end = std::min<std::uint64_t>(end, IMAGE_SIZE);
+        if (first >= end) return;
+        starts[first] += 1;
+        starts[end] -= 1;
+    };
+    std::vector<std::string> names(options.placements.size());
     for (const LinkSegment& s : link.segments) {
         if (s.placement < 0) continue;
-        for (std::uint64_t a = s.start; a < s.start + s.size && a < IMAGE_SIZE; ++a) occupied[a] = true;
+        cover(s.start, s.start + s.size);
+        std::string& list = names[static_cast<std::size_t>(s.placement)];
+        if (!list.empty()) list += ',';
+        list += s.name;
     }
-    for (const AbsoluteRun& run : link.absolute_runs) {
-        for (std::uint32_t a = run.first; a <= run.last; ++a) occupied[a] = true;
+    for (const AbsoluteRun& run : link.absolute_runs) cover(run.first, std::uint64_t{run.last} + 1);
+    std::vector<std::uint32_t> occupied_below(IMAGE_SIZE + 1, 0);
+    std::int32_t depth = 0;
+    for (std::uint32_t a = 0; a < IMAGE_SIZE; ++a) {
+        depth += starts[a];
+        occupied_below[a + 1] = occupied_below[a] + (depth > 0 ? 1 : 0);
     }
     section(out, "Memory");
     Table table({"Range", "Segments", "Size", "Used", "Free"});
     for (std::size_t i = 0; i < options.placements.size(); ++i) {
         const Placement& p = options.placements[i];
-        std::string names;
-        for (const LinkSegment& s : link.segments) {
-            if (s.placement == static_cast<int>(i)) names += (names.empty() ? "" : ",") + s.name;
-        }
-        std::uint32_t used = 0;
-        for (std::uint32_t a = p.first; a <= p.last; ++a) used += occupied[a] ? 1 : 0;
+        std::uint32_t used = occupied_below[p.last + 1] - occupied_below[p.first];
         std::uint32_t size = p.last - p.first + 1;
-        table.row({hex(p.first) + "-" + hex(p.last), names.empty() ? "-" : names, hex(size), hex(used),
+        table.row({hex(p.first) + "-" + hex(p.last), names[i].empty() ? "-" : names[i], hex(size), hex(used),
                    hex(size - used)});
     }
     table.write(out);
@@ -151,8 +163,7 @@ void write_publics(std::string& out, const Link& link) {
 }  // namespace
 
 std::string write_map(const Link& link, const LinkOptions& options) {
-    std::string output = default_output_name(options);
-    std::string out = "tms7link map of " + output + "\n";
+    std::string out = "tms7link map of " + output_name(link, options) + "\n";
     write_inputs(out, link);
     write_segments(out, link);
     write_memory(out, link, options);

@@ -121,11 +121,14 @@ void place_one(Link& link, const std::vector<Placement>& placements, int index) 
         std::uint64_t start = align_up(cursor, segment.alignment);
         std::uint64_t end = start + segment.size;  // first address after it
         if (end > std::uint64_t{placement.last} + 1) {
-            link.diagnostics.error("segment " + name + " (" + std::to_string(segment.size) + " bytes from " +
+            link.diagnostics.error("segment " + name + " (" + link_text::bytes(segment.size) + " from " +
                                    address(start) + ") does not fit in --place=" + placement.text + ": it would end at " +
                                    address(end - (segment.size > 0 ? 1 : 0)) + ", after the last address " +
-                                   address(placement.last) + " (" + std::to_string(end - placement.last - 1) +
-                                   " bytes too many)");
+                                   address(placement.last) + " (" + link_text::bytes(end - placement.last - 1) +
+                                   " too many)");
+            // The segments after it go where it would have started; it
+            // takes part in no overlap of its own.
+            segment.overflowed = true;
             end = start;
         }
         // An empty segment right after one that ends at 0xFFFF starts at 0x10000,
@@ -136,27 +139,27 @@ void place_one(Link& link, const std::vector<Placement>& placements, int index) 
     }
 }
 
-// Segments of different --place lists that share addresses.
+// Segments of different --place lists that share addresses. Each segment
+// that begins inside an earlier one is reported once, with the earlier one
+// that reaches farthest, so the messages stay as many as the segments. A
+// segment that did not fit its range has no addresses of its own.
 void check_segment_overlaps(Link& link) {
     std::vector<std::size_t> placed;
     for (std::size_t s = 0; s < link.segments.size(); ++s) {
-        if (link.segments[s].placement >= 0 && link.segments[s].size > 0) placed.push_back(s);
+        const LinkSegment& segment = link.segments[s];
+        if (segment.placement >= 0 && segment.size > 0 && !segment.overflowed) placed.push_back(s);
     }
-    std::sort(placed.begin(), placed.end(),
-              [&](std::size_t a, std::size_t b) { return link.segments[a].start < link.segments[b].start; });
-    std::vector<std::size_t> active;  // earlier segments that reach the current start or beyond
+    std::stable_sort(placed.begin(), placed.end(),
+                     [&](std::size_t a, std::size_t b) { return link.segments[a].start < link.segments[b].start; });
+    const LinkSegment* farthest = nullptr;  // of the segments so far, the one that ends last
     for (std::size_t s : placed) {
         const LinkSegment& b = link.segments[s];
-        std::erase_if(active, [&](std::size_t a) {
-            return link.segments[a].start + link.segments[a].size <= b.start;
-        });
-        for (std::size_t a_index : active) {
-            const LinkSegment& a = link.segments[a_index];
-            std::uint64_t last = std::min(a.start + a.size, b.start + b.size) - 1;
-            link.diagnostics.error("segments " + a.name + " and " + b.name + " overlap at " +
+        if (farthest != nullptr && farthest->start + farthest->size > b.start) {
+            std::uint64_t last = std::min(farthest->start + farthest->size, b.start + b.size) - 1;
+            link.diagnostics.error("segments " + farthest->name + " and " + b.name + " overlap at " +
                                    link_text::range(b.start, last));
         }
-        active.push_back(s);
+        if (farthest == nullptr || b.start + b.size > farthest->start + farthest->size) farthest = &b;
     }
 }
 

@@ -16,6 +16,11 @@ inline std::string hex(std::uint64_t value, int digits = 4) {
     return s;
 }
 
+// "1 byte", "20 bytes".
+inline std::string bytes(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 // "0xF000".
 inline std::string address(std::uint64_t value) { return "0x" + hex(value); }
 
