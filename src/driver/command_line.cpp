@@ -45,7 +45,7 @@ void next_input_line(Assembler& as, InputLine& in, const char* asked_for = nullp
         as.platform.console.flush();
         if (!as.platform.console.read_line(in.input_text)) {
             as.platform.console.write("\n");
-            throw FatalError(std::string("End of input while waiting for an answer (") + asked_for + ")");
+            throw FatalError("End of input while waiting for an answer (" + std::string(asked_for) + ")");
         }
     }
     if (in.input_text.size() > INPUT_LIMIT) in.input_text.resize(INPUT_LIMIT);
