@@ -37,8 +37,8 @@ struct InputLine {
 };
 
 // Reads the next input line; `asked_for` names what the question is about
-// (the first line, the command-line tail, is no answer to one).
-void next_input_line(Assembler& as, InputLine& in, const char* asked_for = nullptr) {
+// (the first line, the command-line tail, answers none).
+void next_input_line(Assembler& as, InputLine& in, const char* asked_for) {
     if (in.input_lines_read == 0) {
         in.input_text = as.platform.command_tail;
     } else {
@@ -268,7 +268,7 @@ void read_options(Assembler& as, InputLine& in) {
 
 void setup_files(Assembler& as) {
     InputLine in;
-    next_input_line(as, in);
+    next_input_line(as, in, "the command line");
     in.no_prompt = true;
     FileResult r;
     do {
