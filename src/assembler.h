@@ -11,6 +11,7 @@
 #include "directives/location.h"
 #include "driver/driver.h"
 #include "expr/expression.h"
+#include "listing/diagnostics.h"
 #include "listing/listing.h"
 #include "platform/platform.h"
 #include "scanner/token.h"
@@ -32,6 +33,7 @@ struct Assembler {
     OperandState operands;
     ObjectState object;
     ListingState listing;
+    DiagnosticsState diagnostics;
     MacroState macros;
 
     PassState& pass() { return driver.pass_states[driver.pass_index]; }

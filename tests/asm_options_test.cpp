@@ -31,6 +31,7 @@ TEST(AsmCommandLine, OptionsAreTakenOutBeforeTheTailIsJoined) {
         {{}, nullptr, "", {}},
         {{"prog", "--help"}, nullptr, "prog", {}, true},
         {{"--version"}, nullptr, "", {}, false, true},
+        {{"--no-prompt", "prog"}, nullptr, "prog", {false, false, {}, "", true}},
     };
     for (const CommandLineCase& c : cases) {
         AsmCommandLine line = parse_asm_command_line(c.args, c.tms7inc);
@@ -41,6 +42,7 @@ TEST(AsmCommandLine, OptionsAreTakenOutBeforeTheTailIsJoined) {
         EXPECT_EQ(line.options.quiet, c.options.quiet) << where;
         EXPECT_EQ(line.options.include_dirs, c.options.include_dirs) << where;
         EXPECT_EQ(line.options.deps_file, c.options.deps_file) << where;
+        EXPECT_EQ(line.options.never_prompt, c.options.never_prompt) << where;
         EXPECT_EQ(line.help, c.help) << where;
         EXPECT_EQ(line.version, c.version) << where;
     }
@@ -62,8 +64,9 @@ TEST(AsmCommandLine, UnusableOptionsSayWhy) {
 
 TEST(AsmCommandLine, UsageNamesEveryOptionAndTheFields) {
     std::string usage = asm_usage();
-    for (const char* text : {"--help", "--version", "--gnu-errors", "--include-dir=DIR", "--deps=FILE", "--quiet",
-                             "TMS7INC", "SOURCE[,LIST[,OBJECT[,OPTIONS]]]", "P=nn"}) {
+    for (const char* text : {"--help", "--version", "--gnu-errors", "FILE:LINE:COL: error: MSG", "--include-dir=DIR",
+                             "--deps=FILE", "--quiet", "--no-prompt", "TMS7INC", "SOURCE[,LIST[,OBJECT[,OPTIONS]]]",
+                             "P=nn"}) {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     }
     std::size_t start = 0;

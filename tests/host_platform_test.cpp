@@ -1,6 +1,8 @@
 // Tests of the host platform: DOS-style name matching, reading and writing
 // real files, console lines and the clock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -382,4 +384,41 @@ TEST_F(HostFiles, OutputOverAFileInUseIsRefused) {
     EXPECT_FALSE(files_.create_output(path("prog.lst"), error));
     EXPECT_EQ(error, EBUSY);
     EXPECT_EQ(file_content("prog.zsx"), " NOP\n");
+}
+
+TEST_F(HostFiles, InputThatIsAnOutputOfTheRunIsRefusedUnderEverySpelling) {
+    make_file("prog.zsx", std::string(" NOP\n"));
+    int error = 0;
+    auto listing = files_.create_output(path("prog.lst"), error);
+    ASSERT_TRUE(listing);
+    listing->write("listing so far\n");
+    fs::create_directories(root_ / "sub");
+    fs::create_symlink(root_ / "prog.lst", root_ / "link.lst");
+    fs::create_hard_link(root_ / "prog.lst", root_ / "sub" / "hard.lst");
+    for (const char* spelling : {"prog.lst", "PROG.LST", "sub/../prog.lst", "./link.lst", "sub\\hard.lst"}) {
+        EXPECT_EQ(read_lines(path(spelling)), std::vector<std::string>{error_text(EBUSY)}) << spelling;
+    }
+    EXPECT_EQ(read_lines(path("prog.zsx")), std::vector<std::string>{" NOP"});  // inputs may be read again
+
+    // A file that replaced the output under its name is refused too.
+    make_file("new.lst", std::string("other\n"));
+    fs::rename(root_ / "new.lst", root_ / "prog.lst");
+    EXPECT_EQ(read_lines(path("prog.lst")), std::vector<std::string>{error_text(EBUSY)});
+    EXPECT_TRUE(listing->close(error));
+}
+
+TEST_F(HostFiles, InputThatStandardOutputGoesToIsRefused) {
+    make_file("console.txt", std::string("text\n"));
+    std::fflush(stdout);
+    int saved = ::dup(STDOUT_FILENO);
+    int console = ::open(path("console.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(console, 0);
+    ::dup2(console, STDOUT_FILENO);
+    ::close(console);
+    std::vector<std::string> lines = read_lines(path("console.txt"));
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(lines, std::vector<std::string>{error_text(EBUSY)});
+    EXPECT_EQ(read_lines(path("console.txt")), std::vector<std::string>{"text"});
 }

@@ -170,4 +170,59 @@ TEST(ToolCommandLine, TheManualsMakefileBuildsTheExample) {
     EXPECT_TRUE(fs::exists(dir / "build" / "firmware.hex"));
 }
 
+// A source that includes the listing or object file it is writing would read
+// its own growing output; every spelling of those files is refused. The file
+// size limit and the timeout only keep a failing run from filling the disk.
+TEST(ToolCommandLine, AnIncludeOfTheRunsOwnOutputIsRefusedUnderEverySpelling) {
+    fs::path dir = fresh_dir("tms7_cli_own_output");
+    write_text(dir / "t.lst", "an earlier listing\n");
+    fs::create_symlink("t.lst", dir / "sym.lst");
+    fs::create_directories(dir / "sub");
+    fs::create_hard_link(dir / "t.lst", dir / "sub" / "hard.lst");
+    struct Case {
+        std::string include;  // the name in the include line
+        std::string shown;    // as the console shows it
+    };
+    const std::vector<Case> cases = {{"t.lst", "t.lst"},         {"./t.lst", "./t.lst"},
+                                     {"T.LST", "t.lst"},         {"sym.lst", "sym.lst"},
+                                     {"sub/hard.lst", "sub/hard.lst"}, {"sub/../t.lst", "sub/../t.lst"},
+                                     {"SUB\\HARD.LST", "sub\\hard.lst"}, {"t.r12", "t.r12"}};
+    for (const Case& c : cases) {
+        write_text(dir / "t.zsx", "        NOP\n$" + c.include + "\n        NOP\n        END\n");
+        ToolRun run = run_in_dir(dir, "ulimit -f 20000; timeout 20 '" + std::string(TMS7_ASM_PATH) +
+                                          "' --gnu-errors --deps=t.d t,t,t");
+        EXPECT_EQ(run.exit_code, 2) << c.include << run.out;
+        EXPECT_NE(run.out.find("Could not open \"" + c.shown + "\"   code: 16\nError in 2: No such file\n"),
+                  std::string::npos)
+            << c.include << run.out;
+        EXPECT_EQ(run.err, "t.zsx:2:1: error: cannot open include file (tried " + c.include +
+                               ": a file this run writes)\n")
+            << c.include;
+        EXPECT_LT(fs::file_size(dir / "t.lst"), 8192u) << c.include;
+        EXPECT_EQ(read_text(dir / "t.d"), "t.r12 t.lst: t.zsx\n") << c.include;  // no output as a prerequisite
+    }
+    // The console is an output too when standard output goes to a file.
+    write_text(dir / "t.zsx", "        NOP\n$console.txt\n        END\n");
+    ToolRun run = run_in_dir(dir, "ulimit -f 20000; timeout 20 '" + std::string(TMS7_ASM_PATH) +
+                                      "' t,CON >console.txt; status=$?; cat console.txt; exit $status");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.out.find("Could not open \"console.txt\"   code: 16\n"), std::string::npos) << run.out;
+}
+
+// Standard input open but nobody typing (an IDE, make under CI): with
+// --no-prompt a file that cannot be opened ends the run at once.
+TEST(ToolCommandLine, NoPromptEndsTheRunWhereItWouldWaitForAnAnswer) {
+    fs::path dir = fresh_dir("tms7_cli_no_prompt");
+    ToolRun run = run_in_dir(dir, "mkfifo idle && { sleep 30 >idle & writer=$!; }; timeout 20 '" +
+                                      std::string(TMS7_ASM_PATH) +
+                                      "' --quiet --gnu-errors --no-prompt nosuch,nosuch,nosuch <idle; "
+                                      "status=$?; kill $writer; exit $status");
+    EXPECT_EQ(run.exit_code, 2);
+    std::string fatal = "no usable source file, and --no-prompt forbids asking\n";
+    EXPECT_NE(run.out.find("\nCould not open \"nosuch.s12\"   code: 2\nFatal error: " + fatal), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "nosuch: error: cannot open source file (tried nosuch.zsx, nosuch.s12)\n"
+                       "tms7asm: fatal error: " + fatal);
+}
+
 }  // namespace

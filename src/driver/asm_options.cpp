@@ -13,12 +13,12 @@ namespace {
 
 using AsmOption = LongOption<AsmCommandLine>;
 
-constexpr std::array<AsmOption, 8> ASM_OPTIONS = {{
+constexpr std::array<AsmOption, 9> ASM_OPTIONS = {{
     {"help", "", "print this help and exit",
      [](AsmCommandLine& c, const std::string&) { c.help = true; }},
     {"version", "", "print the version and exit",
      [](AsmCommandLine& c, const std::string&) { c.version = true; }},
-    {"gnu-errors", "", "each error also on stderr as FILE:LINE:COL: MSG",
+    {"gnu-errors", "", "errors also on stderr as FILE:LINE:COL: error: MSG",
      [](AsmCommandLine& c, const std::string&) { c.options.gnu_errors = true; }},
     {"include-dir", "DIR", "search DIR for includes not found (repeatable)",
      [](AsmCommandLine& c, const std::string& dir) { c.options.include_dirs.push_back(dir); }},
@@ -26,6 +26,8 @@ constexpr std::array<AsmOption, 8> ASM_OPTIONS = {{
      [](AsmCommandLine& c, const std::string& file) { c.options.deps_file = file; }},
     {"quiet", "", "no banner or summary on the console unless errors",
      [](AsmCommandLine& c, const std::string&) { c.options.quiet = true; }},
+    {"no-prompt", "", "never ask: a missing or unopenable file ends the run",
+     [](AsmCommandLine& c, const std::string&) { c.options.never_prompt = true; }},
     {"max-expansion-lines", "N", "stop after N macro-expansion lines in a pass",
      [](AsmCommandLine& c, const std::string& value) {
          auto n = parse_number(value);
@@ -45,7 +47,8 @@ constexpr std::string_view USAGE_HEAD =
     "Fields are separated by commas or blanks. Default extensions: .zsx then .s12\n"
     "for the source, .lst for the listing, .r12 for the object file. Without a list\n"
     "file, errors go to the console only; the object file defaults to the source's\n"
-    "base name. CON names the console.\n"
+    "base name. CON names the console. A file that cannot be opened is asked for\n"
+    "again (with --no-prompt the run ends instead).\n"
     "\n"
     "Options: X cross reference, P=nn paged listing (10..150 lines), E errors only,\n"
     "         F formatted listing, W wide listing, S local symbols in the object.\n"

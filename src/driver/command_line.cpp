@@ -4,6 +4,7 @@
 
 #include "assembler.h"
 #include "driver/driver.h"
+#include "listing/diagnostics.h"
 #include "scanner/scanner.h"
 #include "source/source_files.h"
 
@@ -23,6 +24,7 @@ struct InputLine {
     std::size_t input_position = 1;  // 1-based
     int input_lines_read = 0;
     bool no_prompt = false;
+    bool last_answer_failed = false;  // the last name could not be opened or was too long
 
     bool more_input() const { return input_position <= input_text.size(); }
     char current_input_char() const {
@@ -34,14 +36,16 @@ struct InputLine {
     void discard_rest() { input_position = input_text.size() + 1; }
 };
 
-void next_input_line(Assembler& as, InputLine& in) {
+// Reads the next input line; `asked_for` names what the question is about
+// (the first line, the command-line tail, answers none).
+void next_input_line(Assembler& as, InputLine& in, const char* asked_for) {
     if (in.input_lines_read == 0) {
         in.input_text = as.platform.command_tail;
     } else {
         as.platform.console.flush();
         if (!as.platform.console.read_line(in.input_text)) {
             as.platform.console.write("\n");
-            throw FatalError("End of input while waiting for an answer");
+            throw FatalError("End of input while waiting for an answer (" + std::string(asked_for) + ")");
         }
     }
     if (in.input_text.size() > INPUT_LIMIT) in.input_text.resize(INPUT_LIMIT);
@@ -55,6 +59,21 @@ struct FileRequest {
     const char* extension;
 };
 
+const char* kind_name(FileKind kind) {
+    switch (kind) {
+    case FileKind::source: return "source file";
+    case FileKind::list: return "list file";
+    case FileKind::object: return "object file";
+    }
+    return "file";
+}
+
+// With --no-prompt, a question that would be asked ends the run instead;
+// `fault` says why it would be asked.
+void refuse_question(Assembler& as, const std::string& fault) {
+    if (as.platform.options.never_prompt) throw FatalError(fault + ", and --no-prompt forbids asking");
+}
+
 struct FileResult {
     bool name_given = false;
     int error = 0;
@@ -64,6 +83,7 @@ FileResult open_by_kind(Assembler& as, FileKind kind, const std::string& name) {
     FileResult r{true, 0};
     bool is_console = false;
     SourceState& s = as.source;
+    s.failed_opens.clear();
     switch (kind) {
     case FileKind::source: {
         const char* ext = "zsx";
@@ -85,6 +105,10 @@ FileResult open_by_kind(Assembler& as, FileKind kind, const std::string& name) {
         r.error = open_file_with_default(as, s.object_file, name, "r12", FileMode::output, true, is_console);
         break;
     }
+    if (r.error != 0) {
+        report_file_error(as, name, std::string("cannot open ") + kind_name(kind) + " (" +
+                                        describe_failed_opens(s.failed_opens) + ")");
+    }
     return r;
 }
 
@@ -98,8 +122,10 @@ FileResult get_file(Assembler& as, InputLine& in, const FileRequest& request) {
         prompt += display_name(name) + "." + request.extension;
         if (request.kind == FileKind::source) prompt += "/.s12";
         prompt += "]=";
+        std::string what = kind_name(request.kind);
+        refuse_question(as, in.last_answer_failed ? "no usable " + what : "no " + what + " given");
         as.platform.console.write(prompt);
-        next_input_line(as, in);
+        next_input_line(as, in, kind_name(request.kind));
     }
     while (in.more_input() && in.current_input_char() == ' ') in.advance_input();
     std::string typed;
@@ -111,7 +137,9 @@ FileResult get_file(Assembler& as, InputLine& in, const FileRequest& request) {
     }
     if (taken > 0) name = typed;
     FileResult r;
+    in.last_answer_failed = taken > NAME_LIMIT;
     if (taken > NAME_LIMIT) {
+        release_console_text(as);
         as.platform.console.write("Too long parameter\n");
         r.error = 1;
         return r;
@@ -119,6 +147,7 @@ FileResult get_file(Assembler& as, InputLine& in, const FileRequest& request) {
     if (name.empty()) return r;
     r = open_by_kind(as, request.kind, name);
     if (r.error != 0) {
+        in.last_answer_failed = true;
         in.no_prompt = false;
         in.discard_rest();
     }
@@ -205,13 +234,16 @@ void read_options(Assembler& as, InputLine& in) {
         OptionLetters seen;
         if (in.current_input_char() == ',') in.advance_input();
         if (!in.no_prompt && !in.more_input()) {
+            refuse_question(as, "invalid options");
             as.platform.console.write("Options=");
-            next_input_line(as, in);
+            next_input_line(as, in, "options");
         }
         if (!scan_options(in, seen, text)) {
+            release_console_text(as);
             print_option_help(as.platform.console);
             in.discard_rest();
             in.no_prompt = false;
+            in.last_answer_failed = true;
             continue;
         }
         as.listing.options_text = text;
@@ -236,7 +268,7 @@ void read_options(Assembler& as, InputLine& in) {
 
 void setup_files(Assembler& as) {
     InputLine in;
-    next_input_line(as, in);
+    next_input_line(as, in, "the command line");
     in.no_prompt = true;
     FileResult r;
     do {

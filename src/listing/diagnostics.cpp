@@ -110,6 +110,14 @@ constexpr std::size_t MACRO_NOTES_LIMIT = 20;
 // The diagnostic as FILE:LINE:COL: error: MESSAGE on the error stream, at the
 // place of the outermost macro call for a line of an expansion, with a note
 // naming each macro being expanded, innermost first.
+// Writes `error_line` and the lines that follow it, unless that error line
+// was written before.
+void write_gnu_once(Assembler& as, std::string error_line, const std::string& notes) {
+    if (!as.diagnostics.gnu_lines_written.insert(error_line).second) return;
+    error_line += '\n';
+    as.platform.console.write_error(error_line + notes);
+}
+
 void write_gnu_diagnostic(Assembler& as, const std::string& message) {
     const PassState& ps = as.pass();
     const std::vector<MacroFrame>& frames = as.macros.frames;
@@ -122,16 +130,16 @@ void write_gnu_diagnostic(Assembler& as, const std::string& message) {
     std::string place = (file.host_path.empty() ? display_name(file.name) : file.host_path) + ":" +
                         std::to_string(line) + ":" + std::to_string(stored_column(as.source.stored_line, column)) +
                         ": ";
-    std::string text = place + "error: " + message + "\n";
+    std::string notes;
     if (in_macro) {
         // frames[0] is the base frame; the innermost call is the last.
-        std::size_t notes = std::min(frames.size() - 1, MACRO_NOTES_LIMIT);
-        for (std::size_t n = 0; n < notes; ++n) {
+        std::size_t note_count = std::min(frames.size() - 1, MACRO_NOTES_LIMIT);
+        for (std::size_t n = 0; n < note_count; ++n) {
             const MacroFrame& frame = frames[frames.size() - 1 - n];
-            text += place + "note: in expansion of macro '" + symbol_name(as, symbol_at(as, frame.macro_symbol)) + "'\n";
+            notes += place + "note: in expansion of macro '" + symbol_name(as, symbol_at(as, frame.macro_symbol)) + "'\n";
         }
     }
-    as.platform.console.write_error(text);
+    write_gnu_once(as, place + "error: " + message, notes);
 }
 
 }  // namespace
@@ -140,7 +148,9 @@ std::string_view error_message(std::uint8_t code) {
     return code < messages.size() ? messages[code] : std::string_view("Unknown error");
 }
 
-void report_error(Assembler& as, int pass, std::uint8_t code) {
+void report_error(Assembler& as, int pass, std::uint8_t code) { report_error_with_detail(as, pass, code, {}); }
+
+void report_error_with_detail(Assembler& as, int pass, std::uint8_t code, const std::string& detail) {
     DriverState& d = as.driver;
     if (pass != d.pass_index || d.line_error_reported || !d.assembling) return;
     if (d.module_error_count < std::numeric_limits<std::int32_t>::max()) d.module_error_count += 1;
@@ -151,12 +161,16 @@ void report_error(Assembler& as, int pass, std::uint8_t code) {
     std::string text = format_diagnostic(as, message);
     list_write(as, text);
     if (!as.listing.list_to_console) as.platform.console.write(text);
-    if (as.platform.options.gnu_errors) write_gnu_diagnostic(as, message);
+    if (as.platform.options.gnu_errors) write_gnu_diagnostic(as, detail.empty() ? message : detail);
 }
 
 void report_error_forced(Assembler& as, std::uint8_t code) {
     as.driver.assembling = true;
     report_error(as, as.driver.pass_index, code);
+}
+
+void report_file_error(Assembler& as, const std::string& file, const std::string& text) {
+    if (as.platform.options.gnu_errors) write_gnu_once(as, file + ": error: " + text, {});
 }
 
 void write_console_text(Assembler& as, std::string_view text) {

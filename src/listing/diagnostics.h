@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace tms7 {
 
@@ -24,11 +26,25 @@ static_assert(ERR_DUPLICATE_LABEL == 28);
 
 std::string_view error_message(std::uint8_t code);
 
+// What --gnu-errors has written. An error reported in both passes would
+// appear twice in an editor's error list; each distinct error line (with its
+// notes) is written once.
+struct DiagnosticsState {
+    std::unordered_set<std::string> gnu_lines_written;
+};
+
 // Reports `code` if `pass` is the running pass (0 pass 1, 1 pass 2), no error
 // was reported on this line yet and assembly is not switched off.
 void report_error(Assembler& as, int pass, std::uint8_t code);
 // Switches assembly on, then reports in the current pass.
 void report_error_forced(Assembler& as, std::uint8_t code);
+// report_error, with `detail` in place of the message on the --gnu-errors
+// line (the console and listing show the message as always).
+void report_error_with_detail(Assembler& as, int pass, std::uint8_t code, const std::string& detail);
+
+// With --gnu-errors, "FILE: error: TEXT" on the error stream (once), for a
+// fault that belongs to no source line, such as a file that cannot be opened.
+void report_file_error(Assembler& as, const std::string& file, const std::string& text);
 
 // Console text that --quiet holds back (the banner, the summaries): written
 // at once without --quiet, else kept until release_console_text.

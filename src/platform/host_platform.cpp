@@ -116,6 +116,7 @@ std::unique_ptr<TextInput> HostFileSystem::open_input(const std::string& name, i
     }
     struct stat info {};
     error = check_input(descriptor, info);
+    if (error == 0 && S_ISREG(info.st_mode) && is_output_of_run({info.st_dev, info.st_ino})) error = EBUSY;
     if (error != 0) {
         ::close(descriptor);
         return nullptr;
@@ -143,9 +144,29 @@ std::unique_ptr<Output> HostFileSystem::create_output(const std::string& name, i
         return nullptr;
     }
     struct stat info {};
-    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) files_in_use_.insert({info.st_dev, info.st_ino});
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        files_in_use_.insert({info.st_dev, info.st_ino});
+        outputs_.push_back({target, {info.st_dev, info.st_ino}});
+    }
     error = 0;
     return std::make_unique<HostOutput>(descriptor);
+}
+
+bool HostFileSystem::is_output_of_run(FileIdentity identity) const {
+    auto same = [&](const struct stat& other) {
+        return S_ISREG(other.st_mode) && FileIdentity{other.st_dev, other.st_ino} == identity;
+    };
+    for (const CreatedOutput& output : outputs_) {
+        if (output.identity == identity) return true;
+        // The file now under the output's name, should it have been replaced.
+        struct stat now {};
+        if (::stat(output.path.c_str(), &now) == 0 && same(now)) return true;
+    }
+    for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat target {};
+        if (::fstat(stream, &target) == 0 && same(target)) return true;
+    }
+    return false;
 }
 
 std::string HostFileSystem::host_path_of(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -34,6 +35,10 @@ public:
     static constexpr std::uint64_t MAX_INPUT_SIZE = std::uint64_t{1} << 30;
 
     // Finds the file as DOS would (resolve_path) and opens it for reading.
+    // A file this run writes (a list or object file it created, or the file
+    // standard output or standard error goes to) is refused with EBUSY, by
+    // device and inode whatever the spelling: reading it would feed the run
+    // its own growing output.
     std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
     // Creates or truncates the file under the name as typed; only the
     // directories leading to it are matched as DOS would.
@@ -46,7 +51,16 @@ public:
     bool write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) override;
 
 private:
-    std::set<std::pair<std::uint64_t, std::uint64_t>> files_in_use_;  // device, inode
+    using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+    struct CreatedOutput {
+        std::string path;  // where it was created
+        FileIdentity identity;
+    };
+    // True when the regular file of this identity is one this run writes.
+    bool is_output_of_run(FileIdentity identity) const;
+
+    std::set<FileIdentity> files_in_use_;
+    std::vector<CreatedOutput> outputs_;
 };
 
 class HostClock : public Clock {

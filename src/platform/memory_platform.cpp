@@ -71,6 +71,10 @@ std::unique_ptr<TextInput> MemoryPlatform::open_input(const std::string& name, i
         error = ENOENT;
         return nullptr;
     }
+    if (outputs_.count(found->first) != 0) {
+        error = EBUSY;
+        return nullptr;
+    }
     files_in_use_.insert(found->first);
     return std::make_unique<BufferInput>(found->second);
 }
@@ -87,6 +91,7 @@ std::unique_ptr<Output> MemoryPlatform::create_output(const std::string& name, i
         return nullptr;
     }
     files_in_use_.insert(name);
+    outputs_.insert(name);
     std::string& target = files[name];
     target.clear();
     return std::make_unique<MemoryOutput>(target, write_limit);

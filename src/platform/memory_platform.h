@@ -1,5 +1,7 @@
 // A platform held entirely in memory, for tests: files are strings in a map,
-// the console is a pair of strings and the clock is fixed.
+// the console is a pair of strings and the clock is fixed. Like the host, it
+// refuses (EBUSY) an output over a file the run uses and an input that is one
+// of the run's outputs.
 #pragma once
 
 #include <cerrno>
@@ -44,6 +46,7 @@ private:
     std::size_t input_position_ = 0;
     bool console_failed_ = false;
     std::set<std::string> files_in_use_;  // opened or created by this run
+    std::set<std::string> outputs_;       // created by this run: never read by it
 };
 
 }  // namespace tms7

@@ -123,6 +123,7 @@ struct RunOptions {
     bool quiet = false;                     // banner and summaries on the console only after an error
     std::vector<std::string> include_dirs;  // where include files not found by their own name are sought
     std::string deps_file;                  // a make rule of the files read, written after the run
+    bool never_prompt = false;              // a question that would be asked ends the run instead
 };
 
 // What one run of the assembler is given by its environment.

@@ -1,7 +1,6 @@
 #include "source/host_files.h"
 
 #include "assembler.h"
-#include "listing/diagnostics.h"
 
 namespace tms7 {
 
@@ -41,13 +40,9 @@ int open_include_file(Assembler& as, OpenFile& file, const std::string& name) {
     auto attempt = [&](const std::string& path, const char* extension, bool report) {
         return open_file_with_default(as, file, path, extension, FileMode::input, report, is_console);
     };
-    // A failure is reported by opening again with the report, and "No such
-    // file" follows: what --quiet held back comes first, so the console reads
-    // as without the option.
-    auto report_failure = [&] {
-        release_console_text(as);
-        return attempt(name, "s12", true);
-    };
+    // A failure is reported by opening again with the report; "No such
+    // file" follows.
+    auto report_failure = [&] { return attempt(name, "s12", true); };
     if (attempt(name, "zsx", false) == 0) return 0;
     if (attempt(name, "s12", false) == 0) return 0;
     const std::vector<std::string>& folders = as.platform.options.include_dirs;

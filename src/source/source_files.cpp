@@ -154,7 +154,9 @@ int open_file_with_default(Assembler& as, OpenFile& file, const std::string& nam
     }
     if (!file.is_open()) {
         if (error == 0) error = EIO;
+        as.source.failed_opens.push_back({full, error, mode});
         if (report) {
+            release_console_text(as);  // what --quiet held back comes first, as without it
             p.console.write("Could not open \"" + display_name(full) + "\"   code: " +
                             std::to_string(error) + "\n");
         }
@@ -163,6 +165,23 @@ int open_file_with_default(Assembler& as, OpenFile& file, const std::string& nam
     }
     if (!is_console && !is_null) note_opened_file(as, file, mode);
     return 0;
+}
+
+std::string describe_failed_opens(const std::vector<FailedOpen>& attempts) {
+    std::string text = "tried";
+    std::set<std::string> named;
+    for (const FailedOpen& attempt : attempts) {
+        if (!named.insert(attempt.name).second) continue;
+        text += named.size() == 1 ? " " : ", ";
+        text += attempt.name;
+        if (attempt.error == ENOENT) continue;
+        if (attempt.error == EBUSY) {
+            text += attempt.mode == FileMode::input ? ": a file this run writes" : ": a file this run reads or writes";
+        } else {
+            text += std::string(": ") + std::strerror(attempt.error);
+        }
+    }
+    return text;
 }
 
 const std::string& file_name_of(const OpenFile& file) { return file.name; }
@@ -234,10 +253,13 @@ bool open_include(Assembler& as) {
     }
     int error = 1;
     OpenFile& file = s.source_files[as.driver.pass_index][ps.file_level];
+    s.failed_opens.clear();
     if (!name.empty()) error = open_include_file(as, file, name);
     if (error != 0) {
         ps.file_level = static_cast<std::int16_t>(ps.file_level - 1);
-        report_error(as, as.driver.pass_index, ERR_NO_SUCH_FILE);
+        std::string detail = name.empty() ? "include line names no file"
+                                          : "cannot open include file (" + describe_failed_opens(s.failed_opens) + ")";
+        report_error_with_detail(as, as.driver.pass_index, ERR_NO_SUCH_FILE, detail);
         as.driver.source_ended = true;
         return false;
     }

@@ -34,6 +34,16 @@ struct ConsoleCapture {
     std::deque<std::size_t> second_pass_starts;
 };
 
+enum class FileMode { input, output };
+
+// One attempt of open_file_with_default that failed, for the --gnu-errors
+// line that says what was tried.
+struct FailedOpen {
+    std::string name;  // as opened, extension included
+    int error = 0;
+    FileMode mode = FileMode::input;
+};
+
 inline constexpr int MAX_FILE_LEVEL = 3;
 inline constexpr int MAX_LINE_LENGTH = 254;
 
@@ -49,15 +59,17 @@ struct SourceState {
     std::string stored_line;  // the current file line as read, tabs unexpanded (--gnu-errors)
     std::vector<std::string> files_read;  // host paths of source and include files, in first-opening order (--deps)
     std::set<std::string> files_read_set;
+    std::vector<FailedOpen> failed_opens;  // since the caller last cleared it
 };
-
-enum class FileMode { input, output };
 
 // Opens `file` on `name` (adding the default extension when the name has
 // none); returns 0 or an errno-style code, writing "Could not open" when asked.
 int open_file_with_default(Assembler& as, OpenFile& file, const std::string& name,
                            const char* default_extension, FileMode mode, bool report,
                            bool& is_console);
+// The failed attempts as "tried NAME, NAME: REASON": each name once, with the
+// reason unless the file was not found.
+std::string describe_failed_opens(const std::vector<FailedOpen>& attempts);
 // The name under which the file was opened.
 const std::string& file_name_of(const OpenFile& file);
 // A file name as the program shows it (lower case).
