@@ -34,9 +34,7 @@ void read_objects(Link& link) {
         const LinkInput& input = link.inputs[i];
         ObjectDamage damage;
         if (!read_object_file(input.bytes, link.objects[i], damage)) {
-            std::string where = input.path + ": ";
-            if (!damage.module.empty()) where += "module " + damage.module + ", ";
-            link.diagnostics.error(where + "byte " + address(damage.offset) + ": " + damage.message);
+            link.diagnostics.error(input.path + ": " + damage_text(damage));
             link.objects[i].modules.clear();
             continue;
         }

@@ -13,7 +13,7 @@ namespace tms7 {
 
 namespace {
 
-std::string hex(std::uint32_t value, int digits) {
+std::string hex(std::uint64_t value, int digits) {
     static constexpr char chars[] = "0123456789ABCDEF";
     std::string s;
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) s += chars[(value >> shift) & 0xFu];
@@ -257,6 +257,25 @@ const ExternalDeclaration* ObjectModule::external(std::uint8_t number) const {
         if (e.number == number) return &e;
     }
     return nullptr;
+}
+
+std::string damage_text(const ObjectDamage& damage) {
+    std::string where = damage.module.empty() ? std::string() : "module " + damage.module + ", ";
+    int digits = 4;
+    while (digits < 16 && (damage.offset >> (digits * 4)) != 0) digits += 1;
+    std::string raw = where + "byte 0x" + hex(damage.offset, digits) + ": " + damage.message;
+    // Names come from the damaged file: a control character or a byte above
+    // 7EH is shown as \xNN, so that the message stays one readable line.
+    std::string text;
+    for (char ch : raw) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            text += ch;
+        } else {
+            text += "\\x" + hex(c, 2);
+        }
+    }
+    return text;
 }
 
 bool read_object_file(std::string_view bytes, ObjectFile& file, ObjectDamage& damage) {

@@ -112,4 +112,9 @@ struct ObjectDamage {
 // module has, a missing end-of-file byte or bytes after it. Safe on any input.
 bool read_object_file(std::string_view bytes, ObjectFile& file, ObjectDamage& damage);
 
+// The damage as the tools report it: "module M, byte 0x0009: MESSAGE", or
+// "byte 0x0000: MESSAGE" before the first module; bytes that are not
+// printable ASCII as \xNN.
+std::string damage_text(const ObjectDamage& damage);
+
 }  // namespace tms7
