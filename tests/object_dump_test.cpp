@@ -12,6 +12,7 @@
 
 #include "support/hex.h"
 #include "support/scratch_dir.h"
+#include "support/shell_run.h"
 #include "codegen/object_dump.h"
 #include "codegen/object_writer.h"
 
@@ -229,6 +230,18 @@ TEST(ObjectDumpTool, ExitCodes) {
     EXPECT_EQ(run_dump_tool(dir + "no_such_object_file.r12"), 2);
     EXPECT_EQ(run_dump_tool(""), 2);
     EXPECT_EQ(run_dump_tool(dir), 2);  // a directory
+}
+
+// A dump that cannot be written is a failure, said so, for a good file too.
+TEST(ObjectDumpTool, AFailedWriteIsReported) {
+    std::filesystem::path dir = scratch_dir("tms7dump_full_disk");
+    std::ofstream(dir / "good.r12", std::ios::binary) << good_file();
+    for (const char* arguments : {"good.r12", "--help"}) {
+        SCOPED_TRACE(arguments);
+        ShellRun run = run_in_dir(dir, std::string("'") + TMS7_DUMP_PATH + "' " + arguments + " >/dev/full");
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.err, "tms7dump: cannot write standard output: No space left on device\n");
+    }
 }
 
 }  // namespace
