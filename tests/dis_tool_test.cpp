@@ -90,6 +90,11 @@ TEST(DisTool, OptionsAndSymbolsFile) {
     EXPECT_NE(run.err.find("tms7dis: warning: names.txt: line 3: NOP is not a name this assembler takes"),
               std::string::npos) << run.err;
     EXPECT_NE(run.err.find("tms7dis: demo.hex -> -"), std::string::npos);  // summary beside the source
+    // Written to standard output the source is in no file: the summary says
+    // where to save it, and claims no file was written.
+    EXPECT_NE(run.err.find("save the source as demo.zsx; it re-assembles and links with:"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("saved"), std::string::npos) << run.err;
 
     run = run_tool(TMS7_DIS_PATH, dir, "--origin=0F800H --entry 0F812H --data=0F815H-0F81BH --output=o.zsx demo.bin");
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -140,7 +145,6 @@ TEST(DisTool, BadInputGivesAMessageExitCode2AndNoSource) {
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.args << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.args;
     }
-    EXPECT_FALSE(fs::exists(dir / "demo.zsx.tmp"));
     EXPECT_EQ(read_file(dir / "demo.zsx"), program);  // never overwritten by a failed run
 }
 

@@ -2,6 +2,8 @@
 // labels, and how instructions that cannot be written as such are written.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/hex.h"
 #include "dis_support.h"
 
@@ -180,6 +182,60 @@ TEST(DisTrace, ModuleBoundariesKeepEquWithItsInstructionAndRelativeJumpsAbsolute
     EXPECT_GT(rt.dis.modules, 5u);
     EXPECT_NE(rt.dis.source.find("JMP     0F000H"), std::string::npos) << rt.dis.source;
     EXPECT_NE(rt.dis.source.find(" ENDMOD"), std::string::npos);
+}
+
+// Peripheral-file operands carry the register's name in the comment: a Pn
+// operand, or a direct address in 0100H-01FFH; reserved and external
+// numbers have none.
+TEST(DisSource, PeripheralRegistersAreNamedInTheComment) {
+    Image image = rom(bytes({
+        0xA2, 0xAA, 0x00,  // F000 MOVP %0AAH,P0
+        0x80, 0x04,        // F003 MOVP P4,A
+        0x82, 0x06,        // F005 MOVP A,P6
+        0x82, 0x01,        // F007 MOVP A,P1: reserved
+        0x82, 0x20,        // F009 MOVP A,P32: external
+        0x8A, 0x01, 0x0B,  // F00B LDA @010BH
+        0x0A,              // F00E RETS
+    }));
+    std::string source = disassemble(image, {"rom.bin", "rom.zsx", {}, {}, 4096}).source;
+    for (const char* line : {"MOVP    %0AAH,P0          F000  A2 AA 00  IOCNT0\n",
+                             "MOVP    P4,A              F003  80 04  APORT\n",
+                             "MOVP    A,P6              F005  82 06  BPORT\n",
+                             "MOVP    A,P1              F007  82 01\n", "MOVP    A,P32             F009  82 20\n",
+                             "LDA     @010BH            F00B  8A 01 0B  DDDR\n"}) {
+        EXPECT_NE(source.find(line), std::string::npos) << line << source;
+    }
+    EXPECT_EQ(testing::round_trip(image, {}).failure, "");
+}
+
+// Data lines of any bytes, quotes and printable runs among them, keep the
+// address comment in column 37 and place at most 8 bytes each; the source
+// still gives the same bytes back.
+TEST(DisSource, DataLinesKeepTheCommentColumn) {
+    std::mt19937 random(31);
+    std::string data;
+    for (int i = 0; i < 2048; ++i) {
+        std::uint32_t r = random();
+        data += static_cast<char>((r & 0x300) == 0 ? '\'' : (r & 0x400) != 0 ? 0x20 + (r & 0x3F) : (r & 0xFF));
+    }
+    std::string source = disassemble(image_of(data, 0x8000), {"rom.bin", "rom.zsx", {}, {}, 4096}).source;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < source.size();) {
+        std::size_t end = source.find('\n', at);
+        std::string line = source.substr(at, end - at);
+        at = end + 1;
+        if (line.size() < 14 || (line.compare(10, 4, "BYTE") != 0 && line.compare(10, 4, "TEXT") != 0)) continue;
+        ++lines;
+        ASSERT_GT(line.size(), 42u) << line;
+        EXPECT_EQ(line[35], ' ') << line;
+        std::string comment = line.substr(36);
+        EXPECT_NE(comment[0], ' ') << line;
+        std::size_t bytes = (comment.size() - 5) / 3;
+        EXPECT_LE(bytes, 8u) << line;
+        EXPECT_EQ(comment.size(), 5 + 3 * bytes) << line;
+    }
+    EXPECT_GT(lines, 2048u / 8);
+    EXPECT_EQ(testing::round_trip(image_of(data, 0x8000), {}).failure, "");
 }
 
 }  // namespace

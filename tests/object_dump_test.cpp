@@ -12,6 +12,7 @@
 
 #include "support/hex.h"
 #include "support/scratch_dir.h"
+#include "support/shell_run.h"
 #include "codegen/object_dump.h"
 #include "codegen/object_writer.h"
 
@@ -47,7 +48,7 @@ std::string first_module() {
 }
 
 std::string second_module() {
-    return bytes({0x00, 0x03, 0x02, 0x05, 1, 2, 3}) + name("two\x01") +
+    return bytes({0x00, 0x03, 0x02, 0x05, 1, 2, 3}) + name("two\x01") + bytes({0x02, 0x00, 0x00}) + name("D") +
            bytes({0x3A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0D, 0x16, 0x00, 0x10, 0x3F});
 }
 
@@ -88,22 +89,27 @@ TEST(ObjectDump, GoodFileGivesOneLinePerRecord) {
                   check_hex(first_module()) +
                   " OK\n"
                   "0081  00 MODULE-HEADER  type=5 date=01/02/03 name=\"two\\x01\"\n"
-                  "008D  3A LOCATION-ABS  loc=00000000\n"
-                  "0094  0D BYTE-CLASS  c=3\n"
-                  "0095  16 REL-BYTE  seg=0  10\n"
-                  "0098  3F END  check=" +
+                  "008D  02 RSEG  param=0 seg=0 name=\"D\"\n"
+                  "0092  3A LOCATION-ABS  loc=00000000\n"
+                  "0099  0D BYTE-CLASS  c=3\n"
+                  "009A  16 REL-BYTE  seg=0  10\n"
+                  "009D  3F END  check=" +
                   check_hex(second_module()) +
                   " OK\n"
-                  "009B  FF END-OF-FILE\n"
+                  "00A0  FF END-OF-FILE\n"
                   "OK: 2 module(s)\n");
 }
 
 TEST(ObjectDump, CheckWordMismatchShowsTheComputedWord) {
     std::string text;
-    EXPECT_EQ(dump_object(bytes({0x3F, 0x00, 0x00, 0xFF}), text), 2);
-    std::string expected = "check=0000 MISMATCH computed=" + check_hex(bytes({0x3F}));
+    std::string module = second_module();
+    EXPECT_EQ(dump_object(module + bytes({0x00, 0x00, 0xFF}), text), 2);
+    std::string expected = "check=0000 MISMATCH computed=" + check_hex(module);
     EXPECT_NE(text.find(expected), std::string::npos) << text;
-    EXPECT_NE(text.find("BAD: check word mismatch"), std::string::npos) << text;
+    EXPECT_NE(text.find("BAD: module two\\x01, byte 0x001C: check word 0000 does not match the module's bytes (" +
+                        check_hex(module) + ")"),
+              std::string::npos)
+        << text;
 }
 
 struct BadCase {
@@ -116,36 +122,48 @@ TEST(ObjectDump, BrokenFilesAreReportedPlainly) {
     std::string good = with_check(second_module());
     std::string wrong_check = good;
     wrong_check.back() = static_cast<char>(wrong_check.back() ^ 1);
+    const std::string header = second_module().substr(0, 12);
     const BadCase cases[] = {
-        {"empty", "", "BAD: file truncated: no end-of-file byte\n"},
-        {"no end byte", good, "BAD: file truncated: no end-of-file byte\n"},
-        {"unknown tag", bytes({0x28}), "BAD: unknown tag 28 at 0000\n"},
-        {"unknown tag later", good + bytes({0x40}), "BAD: unknown tag 40 at 001A\n"},
-        {"bad check word", wrong_check + bytes({0xFF}), "BAD: check word mismatch\n"},
-        {"bytes after the end", good + bytes({0xFF, 0x00}), "BAD: 1 bytes after the end-of-file byte\n"},
-        {"module without end", bytes({0x36, 0x01, 0xFF}), "BAD: module at 0000 has no end record\n"},
-        {"byte number 4", bytes({0x1E, 0x00, 0x04, 0x00}), "BAD: byte number out of 0..3 in the record at 0000\n"},
+        {"empty", "", "BAD: byte 0x0000: the file is empty\n"},
+        {"no end byte", good, "BAD: byte 0x001F: the end-of-file byte FF after the last module is missing\n"},
+        {"no module header first", bytes({0x28}), "BAD: not an object file (it starts with \"(\")\n"},
+        {"a source file", "\tNAME\tx\r\n", "BAD: not an object file (it starts with \"\\tNAME\\tx\\r\\n\")\n"},
+        {"unknown tag later", good + bytes({0x40}), "BAD: byte 0x001F: unknown record tag 40\n"},
+        {"bad check word", wrong_check + bytes({0xFF}), "BAD: module two\\x01, byte 0x001C: check word "},
+        {"bytes after the end", good + bytes({0xFF, 0x00}), "BAD: byte 0x0020: 1 byte follows the end-of-file byte\n"},
+        {"record outside a module", good + bytes({0x36, 0x01, 0xFF}),
+         "BAD: byte 0x001F: record ABS-BYTE (tag 36) outside a module: a module header is expected\n"},
+        {"module without end", header + bytes({0x36, 0x01, 0xFF}),
+         "BAD: module two\\x01, byte 0x000E: end-of-file byte inside the module: its end record is missing\n"},
+        {"header inside a module", header + header + bytes({0xFF}),
+         "BAD: module two\\x01, byte 0x000C: module header inside the module: its end record is missing\n"},
+        {"format byte FE", bytes({0x01, 0xFE, 0x02, 0x00, 1, 1, 1, 1, 'a', 0x3F, 0, 0, 0xFF}),
+         "BAD: byte 0x0000: unknown object format FE 02 in the module header (expected 03 02)\n"},
+        {"byte number 4", header + bytes({0x1E, 0x00, 0x04, 0x00}),
+         "BAD: module two\\x01, byte 0x000C: byte number 4 of a byte-part record is not 0..3\n"},
         {"name past the end", bytes({0x01, 0x03, 0x02, 0x00, 1, 1, 1, 200, 'a'}),
-         "BAD: file truncated inside the record at 0000\n"},
-        {"check word cut", bytes({0x3F, 0x12}), "BAD: file truncated inside the record at 0000\n"},
+         "BAD: byte 0x0000: the file ends inside a record NAME-HEADER (tag 01)\n"},
+        {"check word cut", header + bytes({0x3F, 0x12}),
+         "BAD: module two\\x01, byte 0x000C: the file ends inside a record END (tag 3F)\n"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string text;
         EXPECT_EQ(dump_object(c.file, text), 2);
         std::string report(c.report);
-        ASSERT_GE(text.size(), report.size()) << text;
-        EXPECT_EQ(text.substr(text.size() - report.size()), report) << text;
+        std::size_t last = text.rfind('\n', text.size() - 2);
+        EXPECT_EQ(text.substr(last == std::string::npos ? 0 : last + 1, report.size()), report) << text;
     }
 }
 
 TEST(ObjectDump, TruncationMarksTheRecordItHappensIn) {
     std::string text;
-    EXPECT_EQ(dump_object(bytes({0x36, 0x8A, 0x37, 0x12}), text), 2);
+    EXPECT_EQ(dump_object(second_module().substr(0, 12) + bytes({0x36, 0x8A, 0x37, 0x12}), text), 2);
     EXPECT_EQ(text,
-              "0000  36 ABS-BYTE  8A\n"
-              "0002  37 ABS-WORD  TRUNCATED\n"
-              "BAD: file truncated inside the record at 0002\n");
+              "0000  00 MODULE-HEADER  type=5 date=01/02/03 name=\"two\\x01\"\n"
+              "000C  36 ABS-BYTE  8A\n"
+              "000E  37 ABS-WORD  TRUNCATED\n"
+              "BAD: module two\\x01, byte 0x000E: the file ends inside a record ABS-WORD (tag 37)\n");
 }
 
 TEST(ObjectDump, EveryPrefixOfAGoodFileIsRejected) {
@@ -213,6 +231,18 @@ TEST(ObjectDumpTool, ExitCodes) {
     EXPECT_EQ(run_dump_tool(dir + "no_such_object_file.r12"), 2);
     EXPECT_EQ(run_dump_tool(""), 2);
     EXPECT_EQ(run_dump_tool(dir), 2);  // a directory
+}
+
+// A dump that cannot be written is a failure, said so, for a good file too.
+TEST(ObjectDumpTool, AFailedWriteIsReported) {
+    std::filesystem::path dir = scratch_dir("tms7dump_full_disk");
+    std::ofstream(dir / "good.r12", std::ios::binary) << good_file();
+    for (const char* arguments : {"good.r12", "--help"}) {
+        SCOPED_TRACE(arguments);
+        ShellRun run = run_in_dir(dir, std::string("'") + TMS7_DUMP_PATH + "' " + arguments + " >/dev/full");
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.err, "tms7dump: cannot write standard output: No space left on device\n");
+    }
 }
 
 }  // namespace

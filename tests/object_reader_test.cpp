@@ -132,7 +132,7 @@ TEST(ObjectReader, DamageIsReportedWithOffsetAndModule) {
         {"truncated", header() + bytes({0x37, 0x12}), 9, "M", "the file ends inside a record ABS-WORD"},
         {"byte number 4", header() + bytes({0x1E, 0x00, 0x04}), 9, "M", "byte number 4 of a byte-part record"},
         {"wrong check word", wrong_check + bytes({0xFF}), 9, "M", "check word"},
-        {"bytes after the end", good + bytes({0xFF, 0x00}), 13, "", "1 bytes follow the end-of-file byte"},
+        {"bytes after the end", good + bytes({0xFF, 0x00}), 13, "", "1 byte follows the end-of-file byte"},
         {"record before a header", bytes({0x36, 0x01, 0xFF}), 0, "", "record ABS-BYTE (tag 36) outside a module"},
         {"header inside a module", header() + header() + bytes({0xFF}), 9, "M", "module header inside the module"},
         {"no end record", header() + bytes({0xFF}), 9, "M", "end-of-file byte inside the module"},

@@ -281,11 +281,13 @@ TEST_F(WriterTest, ImplicitModuleStartOnlyOnceAndReportedForALaterModule) {
 }
 
 // A module put together from writer calls the way the driver does, then read
-// back by the dumper: its check word must verify.
+// back by the dumper: its check word must verify (and the segment its word
+// refers to is defined, as the dump's verdict asks).
 TEST_F(WriterTest, WrittenModuleVerifiesInTheDump) {
     as.driver.pass_index = 0;
     ensure_module_started(as);
     as.driver.pass_index = 1;
+    for (std::uint32_t b : {0x02u, 0x00u, 0x02u, 0x01u, std::uint32_t{'S'}}) emit_object_byte(as, b);  // RSEG S, number 2
     emit_location_record(as);
     emit_value(as, SIZE_BYTE, 0x8A, RK_ABSOLUTE, 0, 3);
     emit_value(as, SIZE_WORD, 0x0104, RK_RELOCATABLE, 2, 3);

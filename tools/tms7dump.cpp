@@ -1,5 +1,8 @@
 // tms7dump: prints an object file one record per line and verifies it.
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -35,8 +38,23 @@ constexpr const char* USAGE_TAIL =
     "Exit code 0 for a well-formed object file, 2 for a damaged one or one that\n"
     "cannot be read.\n";
 
-void print_usage(std::ostream& out) {
-    out << USAGE_HEAD << tms7::describe_long_options(std::span<const DumpOption>(DUMP_OPTIONS)) << USAGE_TAIL;
+std::string usage() {
+    return std::string(USAGE_HEAD) + tms7::describe_long_options(std::span<const DumpOption>(DUMP_OPTIONS)) +
+           USAGE_TAIL;
+}
+
+// Writes `text` to standard output; false, after saying so, when it did not
+// get there (a full disk, a closed pipe): that is a failure whatever the
+// verdict inside the text.
+bool write_out(const std::string& text) {
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    written = std::fflush(stdout) == 0 && written;
+    if (!written) {
+        std::cerr << "tms7dump: cannot write standard output: " << (errno != 0 ? std::strerror(errno) : "write failed")
+                  << "\n";
+    }
+    return written;
 }
 
 }  // namespace
@@ -51,10 +69,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help || options.version) {
-        if (options.help) print_usage(std::cout);
-        else std::cout << "tms7dump (tms7asm toolchain) " << tms7::TOOLCHAIN_VERSION << "\n";
-        std::cout.flush();
-        return std::cout ? 0 : 2;
+        return write_out(options.help ? usage()
+                                      : "tms7dump (tms7asm toolchain) " + std::string(tms7::TOOLCHAIN_VERSION) + "\n")
+                   ? 0
+                   : 2;
     }
     if (files.size() != 1) {
         std::cerr << "usage: tms7dump FILE.r12 (tms7dump --help tells more)\n";
@@ -68,7 +86,5 @@ int main(int argc, char** argv) {
     }
     std::string text;
     int code = tms7::dump_object(bytes, text);
-    std::cout << text;
-    std::cout.flush();
-    return std::cout ? code : 2;
+    return write_out(text) ? code : 2;
 }

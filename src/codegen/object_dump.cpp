@@ -1,10 +1,11 @@
 // Shows an object file record by record. The records come from the one
-// object-record decoder; this file only turns their fields into text and the
-// way the scan stopped into a verdict.
+// object-record decoder and the verdict from the one object reader; this file
+// only turns their fields and findings into text.
 #include "codegen/object_dump.h"
 
 #include <cstdint>
 
+#include "object/object_file.h"
 #include "object/object_records.h"
 
 namespace tms7 {
@@ -167,37 +168,30 @@ std::string record_line(const Record& r) {
     return line;
 }
 
-// The verdict line after the records.
-std::string verdict(const RecordScan& scan) {
-    const Record* last = &scan.last;
-    switch (scan.stop) {
-    case ScanStop::unknown_tag:
-        return "BAD: unknown tag " + std::string{hex_chars[last->tag_byte >> 4], hex_chars[last->tag_byte & 0xFu]} +
-               " at " + offset_text(last->offset);
-    case ScanStop::truncated: return "BAD: file truncated inside the record at " + offset_text(last->offset);
-    case ScanStop::invalid_part: return "BAD: byte number out of 0..3 in the record at " + offset_text(last->offset);
-    case ScanStop::no_end_of_file:
-        return scan.check_failed ? "BAD: check word mismatch; file truncated: no end-of-file byte"
-                                 : "BAD: file truncated: no end-of-file byte";
-    case ScanStop::end_of_file: break;
+// The verdict after the records: the object reader's, the one tms7link acts
+// on, so that the dump passes exactly the files the linker takes.
+std::string verdict(std::string_view bytes, bool& good) {
+    ObjectFile file;
+    ObjectDamage damage;
+    good = read_object_file(bytes, file, damage);
+    if (!good) {
+        std::string not_object = not_object_text(bytes);
+        return "BAD: " + (not_object.empty() ? damage_text(damage) : not_object) + "\n";
     }
-    if (scan.module_start != last->offset) return "BAD: module at " + offset_text(scan.module_start) + " has no end record";
-    if (scan.trailing_bytes > 0) return "BAD: " + std::to_string(scan.trailing_bytes) + " bytes after the end-of-file byte";
-    if (scan.check_failed) return "BAD: check word mismatch";
-    return "OK: " + std::to_string(scan.modules) + " module(s)";
+    return "OK: " + std::to_string(file.modules.size()) + " module(s)\n";
 }
 
 }  // namespace
 
 int dump_object(std::string_view bytes, std::string& out) {
-    RecordScan scan = scan_records(bytes, [&out](const Record& record) {
+    scan_records(bytes, [&out](const Record& record) {
         out += record_line(record);
         out += '\n';
         return true;
     });
-    std::string result = verdict(scan);
-    out += result + '\n';
-    return result.starts_with("OK: ") ? 0 : 2;
+    bool good = false;
+    out += verdict(bytes, good);
+    return good ? 0 : 2;
 }
 
 }  // namespace tms7

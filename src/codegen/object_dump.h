@@ -8,9 +8,10 @@
 
 namespace tms7 {
 
-// Appends the dump of `bytes` to `out`. Returns 0 for a well-formed file with
-// correct check words, 2 otherwise (truncation, unknown tag, bad check word,
-// missing end byte or bytes after it). Safe on any input.
+// Appends the dump of `bytes` to `out`: every record that can be decoded, then
+// the verdict of the object reader that tms7link uses ("OK: n module(s)", or
+// "BAD: " and the first damage as the linker reports it). Returns 0 for a
+// well-formed file, 2 otherwise. Safe on any input.
 int dump_object(std::string_view bytes, std::string& out);
 
 }  // namespace tms7

@@ -98,6 +98,10 @@ bool load_image(const DisOptions& options, Image& image, std::string& err) {
         message(err, "error", options.image_path + " holds no bytes");
         return false;
     }
+    if (format == ImageFormat::binary && !options.origin) {
+        std::string doubt = default_placement_doubt(image, image);
+        if (!doubt.empty()) message(err, "warning", options.image_path + ": " + doubt);
+    }
     return true;
 }
 

@@ -92,7 +92,9 @@ std::string summary_of(const Image& image, const DisRequest& request, const DisR
     bool piped = request.source_name == "-";
     std::string source = piped ? module_name_for(request.image_name) + ".zsx" : request.source_name;
     std::string base = base_name(source);
-    s += std::string(piped ? "saved as " + source + ", the source re-assembles and links with:\n"
+    // Written to standard output, the source is in no file yet: the commands
+    // name the file it would be saved in.
+    s += std::string(piped ? "save the source as " + source + "; it re-assembles and links with:\n"
                            : "re-assemble and link with:\n");
     s += "  tms7asm " + source + " && tms7link " + base + ".r12 -o " + base + ".relinked" +
          extension_of(request.image_name) + "\n";

@@ -8,9 +8,14 @@ namespace tms7 {
 
 namespace {
 
+// A data line places at most 8 bytes, and its operands leave a blank before
+// column 37, so that the address and bytes comment stays in its column:
+// TEXT of up to 8 characters (a quote counts twice), BYTE of as many values
+// as fit (3 to 4: 0F8H takes 4 columns, 12H 3).
 constexpr std::uint32_t BYTES_PER_LINE = 8;
-constexpr std::uint32_t TEXT_PER_LINE = 16;
+constexpr std::uint32_t TEXT_PER_LINE = 8;
 constexpr std::uint32_t SHORTEST_TEXT = 4;
+constexpr std::size_t OPERAND_WIDTH = 17;
 
 bool printable(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
@@ -28,6 +33,13 @@ struct Layout {
         return n;
     }
 
+    // Columns of the TEXT operand of `length` characters from `p`.
+    std::size_t quoted_width(std::uint32_t p, std::uint32_t length) const {
+        std::size_t width = 2 + length;
+        for (std::uint32_t i = 0; i < length; ++i) width += image.bytes[p + i] == '\'' ? 1 : 0;
+        return width;
+    }
+
     void add(Unit unit, std::string& note) {
         unit.note = std::move(note);
         note.clear();
@@ -39,6 +51,7 @@ struct Layout {
     void plain_data(std::uint32_t p, std::uint32_t end, std::string& note) {
         while (p < end) {
             std::uint32_t run = printable_run(p, end, TEXT_PER_LINE);
+            while (run > 0 && quoted_width(p, run) > OPERAND_WIDTH) --run;
             Unit unit;
             unit.address = static_cast<std::uint16_t>(p);
             if (run >= SHORTEST_TEXT) {
@@ -46,7 +59,10 @@ struct Layout {
                 unit.length = static_cast<std::uint16_t>(run);
             } else {
                 std::uint32_t n = 1;
-                while (n < BYTES_PER_LINE && p + n < end && printable_run(p + n, end, SHORTEST_TEXT) < SHORTEST_TEXT) {
+                std::size_t width = hex_byte(image.bytes[p]).size();
+                while (n < BYTES_PER_LINE && p + n < end && printable_run(p + n, end, SHORTEST_TEXT) < SHORTEST_TEXT &&
+                       width + 1 + hex_byte(image.bytes[p + n]).size() <= OPERAND_WIDTH) {
+                    width += 1 + hex_byte(image.bytes[p + n]).size();
                     ++n;
                 }
                 unit.kind = UNIT_BYTES;

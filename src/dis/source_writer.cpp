@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "isa/decode.h"
+#include "isa/peripheral_names.h"
 
 namespace tms7 {
 
@@ -25,6 +26,19 @@ struct Reference {
 bool address_operand(OperandKind kind) {
     return kind == OPK_RELATIVE || kind == OPK_DIRECT || kind == OPK_INDEXED || kind == OPK_IMMEDIATE16 ||
            kind == OPK_IMMEDIATE16_B;
+}
+
+// The on-chip registers an instruction reads or writes, by their names: a Pn
+// operand, or a direct address in the peripheral file (0100H-01FFH).
+std::string register_names(const DecodedInstruction& ins) {
+    std::string text;
+    for (int i = 0; i < ins.operand_count; ++i) {
+        const DecodedOperand& op = ins.operands[static_cast<std::size_t>(i)];
+        bool peripheral = op.kind == OPK_PORT || (op.kind == OPK_DIRECT && (op.value >> 8) == 0x01);
+        std::string_view name = peripheral ? peripheral_register_name(static_cast<std::uint8_t>(op.value)) : "";
+        if (!name.empty()) text += (text.empty() ? "" : ",") + std::string(name);
+    }
+    return text;
 }
 
 // The named addresses a unit's text refers to.
@@ -143,6 +157,8 @@ struct ModuleWriter {
             if (unit.ins.flow == FLOW_INDIRECT_JUMP || unit.ins.flow == FLOW_INDIRECT_CALL) {
                 comment += "  indirect: not traced";
             }
+            std::string registers = register_names(unit.ins);
+            if (!registers.empty()) comment += "  " + registers;
             out += source_line(label_of(unit), operation, operands, comment);
             FlowKind flow = unit.ins.flow;
             if (flow == FLOW_JUMP || flow == FLOW_RETURN || flow == FLOW_INDIRECT_JUMP) out += "\n";  // the flow ends here

@@ -21,7 +21,11 @@ int hex_value(char c) {
     return -1;
 }
 
-// Lines of a text image, each without its line end, numbered from 1.
+// Characters a line may carry around its record: spaces, tabs, the CR of a
+// DOS line end and the DOS end-of-file mark ^Z.
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\x1A'; }
+
+// Lines of a text image, each without its line end and blanks, numbered from 1.
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : rest_(text) {}
@@ -30,9 +34,8 @@ public:
         auto end = rest_.find('\n');
         line = rest_.substr(0, end);
         rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+        while (!line.empty() && blank(line.front())) line.remove_prefix(1);
         ++number_;
         return true;
     }
@@ -84,6 +87,20 @@ bool store(Image& image, std::uint64_t address, const std::uint8_t* data, std::s
 
 std::string at_line(std::size_t line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
+}
+
+// After the record that ends a file only blank lines may follow: anything
+// else is a second file appended or a damaged one, never dropped unread.
+bool only_blank_lines_follow(LineReader& lines, std::size_t end_line, const std::string& end_record,
+                             std::string& error) {
+    std::string_view line;
+    while (lines.next(line)) {
+        if (line.empty()) continue;
+        error = at_line(lines.number(), "text after the " + end_record + " in line " +
+                                            std::to_string(end_line) + ": a file ends there");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -257,7 +274,7 @@ bool read_intel_hex(std::string_view text, Image& image, std::string& error) {
             }
             break;
         case 0x01:
-            return true;
+            return only_blank_lines_follow(lines, n, "end record (type 01)", error);
         case 0x02:
         case 0x04:
             if (count != 2) {
@@ -297,9 +314,14 @@ bool read_srecord(std::string_view text, Image& image, std::string& error) {
     LineReader lines(text);
     std::string_view line;
     std::vector<std::uint8_t> record;
+    std::uint32_t data_records = 0;
+    // Whether the last record read is an S5/S6 count that matched: a file
+    // may end there without a termination record (S7, S8, S9).
+    bool ends_with_count = false;
     while (lines.next(line)) {
         if (line.empty()) continue;
         std::size_t n = lines.number();
+        ends_with_count = false;
         if (line.size() < 2 || (line[0] != 'S' && line[0] != 's') || line[1] < '0' || line[1] > '9') {
             error = at_line(n, "not an S-record");
             return false;
@@ -335,16 +357,29 @@ bool read_srecord(std::string_view text, Image& image, std::string& error) {
                 error = at_line(n, reason);
                 return false;
             }
+            ++data_records;
+        } else if (type == 5 || type == 6) {
+            if (address != data_records) {
+                error = at_line(n, "the record count S" + std::to_string(type) + " says " + std::to_string(address) +
+                                       " data records, the file has " + std::to_string(data_records) +
+                                       " before it: records are missing or added");
+                return false;
+            }
+            ends_with_count = true;
         } else if (type >= 7) {
             if (address >= IMAGE_SIZE) {
                 error = at_line(n, "start address above 0xFFFF");
                 return false;
             }
-            image.start = static_cast<std::uint16_t>(address);
-            return true;
+            // Address 0 is how a termination record says "no start address"
+            // (tms7link writes it so); 0000H is the register file, where no
+            // program starts.
+            if (address != 0) image.start = static_cast<std::uint16_t>(address);
+            return only_blank_lines_follow(lines, n, "termination record S" + std::to_string(type), error);
         }
     }
-    error = "no end record (S7, S8 or S9): the file is cut short";
+    if (ends_with_count) return true;
+    error = "no end record (S7, S8 or S9, or a record count S5 as the last record): the file is cut short";
     return false;
 }
 
@@ -364,6 +399,16 @@ bool read_binary(std::string_view bytes, std::optional<std::uint16_t> origin, Im
     for (std::size_t i = 0; i < bytes.size(); ++i)
         image.set(static_cast<std::uint16_t>(first + i), static_cast<std::uint8_t>(bytes[i]));
     return true;
+}
+
+std::string default_placement_doubt(const Image& binary, const Image& covering) {
+    if (!binary.has(0xFFFE) || !binary.has(0xFFFF)) return std::string();
+    auto vector = static_cast<std::uint16_t>(binary.bytes[0xFFFE] << 8 | binary.bytes[0xFFFF]);
+    if (covering.has(vector)) return std::string();
+    return "placed at " + hex4(binary.lowest()) +
+           "-0xFFFF (ending at 0xFFFF, as no --origin is given), its last two bytes, the reset vector, point to " +
+           hex4(vector) + " where the image holds no byte: a binary written by tms7link starts at the lowest "
+           "address of the link; give that address as --origin=ADDR";
 }
 
 bool read_image(std::string_view content, ImageFormat format, std::optional<std::uint16_t> origin,

@@ -54,7 +54,8 @@ ImageFormat image_format_for_path(std::string_view path);
 // end with LF.
 std::string write_intel_hex(const Image& image);
 // S-records: S0 with `header` (at most 32 characters kept), S1 data records of
-// 16 bytes, S5 with the record count, S9 with the start address or 0.
+// 16 bytes, S5 with the record count, S9 with the start address, or 0 for
+// none (read_srecord takes 0 back as none).
 std::string write_srecord(const Image& image, std::string_view header);
 // The bytes from `first` to `last` inclusive, absent bytes as `fill`.
 std::string write_binary(const Image& image, std::uint16_t first, std::uint16_t last,
@@ -62,14 +63,23 @@ std::string write_binary(const Image& image, std::uint16_t first, std::uint16_t 
 
 // Readers: true with the image filled, or false with a message naming the line
 // (text formats) or the offset (binary) in `error`. A byte given twice with
-// different values, an address above 0xFFFF, a bad checksum, a bad character
-// or a missing end record is an error. Safe on any input.
+// different values, an address above 0xFFFF, a bad checksum, a bad character,
+// a missing end record or any text after it is an error; blank lines, spaces,
+// CR and ^Z are not. S-records may end with a matching S5/S6 record count
+// instead of S7/S8/S9 (a count that does not match is an error), and a
+// termination record with address 0 gives no start address. Safe on any input.
 bool read_intel_hex(std::string_view text, Image& image, std::string& error);
 bool read_srecord(std::string_view text, Image& image, std::string& error);
 // A binary image whose first byte sits at `origin`; without an origin it ends
 // at 0xFFFF. Longer than the space from origin to 0xFFFF is an error.
 bool read_binary(std::string_view bytes, std::optional<std::uint16_t> origin, Image& image,
                  std::string& error);
+// For a binary that was placed to end at 0xFFFF for want of an origin: a
+// sentence saying why that placement looks wrong, or empty. It looks wrong
+// when the reset vector (its last two bytes) points to an address that
+// `covering` (the binary, or all images loaded with it) does not hold, as it
+// does for a binary that tms7link wrote for a lower address without vectors.
+std::string default_placement_doubt(const Image& binary, const Image& covering);
 // Reads by `format`.
 bool read_image(std::string_view content, ImageFormat format,
                 std::optional<std::uint16_t> origin, Image& image, std::string& error);

@@ -29,49 +29,6 @@ int Link::find_segment(const std::string& name) const {
     return it == segment_index.end() ? -1 : static_cast<int>(it->second);
 }
 
-namespace {
-
-// Whether `bytes` begin as an object file does, as far as they go: a module
-// header (tag 00 or 01, then the format's first byte 03) or the end-of-file
-// byte alone. A file that does is a damaged object and gets the reader's
-// verdict; one that does not is something else (a source, an image).
-bool starts_like_object(std::string_view bytes) {
-    if (bytes.empty()) return true;  // the reader says that it is empty
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-    if (byte(0) == 0xFF) return bytes.size() == 1;
-    if (byte(0) != 0x00 && byte(0) != 0x01) return false;
-    return bytes.size() < 2 || byte(1) == 0x03;
-}
-
-// The first bytes of a file, quoted: printable characters as they are, the
-// others escaped ("\t", "\x1A"); "..." after the quote when there is more.
-std::string first_bytes_text(std::string_view bytes) {
-    constexpr std::size_t shown = 16;
-    std::string text = "\"";
-    for (char c : bytes.substr(0, shown)) {
-        auto b = static_cast<std::uint8_t>(c);
-        if (c == '"' || c == '\\') {
-            text += '\\';
-            text += c;
-        } else if (c == '\n') {
-            text += "\\n";
-        } else if (c == '\r') {
-            text += "\\r";
-        } else if (c == '\t') {
-            text += "\\t";
-        } else if (b >= 0x20 && b < 0x7F) {
-            text += c;
-        } else {
-            text += "\\x" + link_text::hex(b, 2);
-        }
-    }
-    text += '"';
-    if (bytes.size() > shown) text += "...";
-    return text;
-}
-
-}  // namespace
-
 void read_objects(Link& link) {
     link.objects.resize(link.inputs.size());
     for (std::size_t i = 0; i < link.inputs.size(); ++i) {
@@ -79,14 +36,9 @@ void read_objects(Link& link) {
         ObjectDamage damage;
         if (!read_object_file(input.bytes, link.objects[i], damage)) {
             link.objects[i].modules.clear();
-            if (!starts_like_object(input.bytes)) {
-                link.diagnostics.error(input.path + " is not an object file (it starts with " +
-                                       first_bytes_text(input.bytes) + ")");
-                continue;
-            }
-            std::string where = input.path + ": ";
-            if (!damage.module.empty()) where += "module " + damage.module + ", ";
-            link.diagnostics.error(where + "byte " + address(damage.offset) + ": " + damage.message);
+            std::string not_object = not_object_text(input.bytes);
+            link.diagnostics.error(not_object.empty() ? input.path + ": " + damage_text(damage)
+                                                      : input.path + " is " + not_object);
             continue;
         }
         if (link.objects[i].modules.empty()) link.diagnostics.warning(input.path + " holds no module");

@@ -13,7 +13,7 @@ namespace tms7 {
 
 namespace {
 
-std::string hex(std::uint32_t value, int digits) {
+std::string hex(std::uint64_t value, int digits) {
     static constexpr char chars[] = "0123456789ABCDEF";
     std::string s;
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) s += chars[(value >> shift) & 0xFu];
@@ -237,7 +237,8 @@ struct Builder {
         }
         if (scan.trailing_bytes > 0) {
             return fail(size - scan.trailing_bytes,
-                        std::to_string(scan.trailing_bytes) + " bytes follow the end-of-file byte");
+                        std::to_string(scan.trailing_bytes) +
+                            (scan.trailing_bytes == 1 ? " byte follows" : " bytes follow") + " the end-of-file byte");
         }
         return true;
     }
@@ -259,6 +260,25 @@ const ExternalDeclaration* ObjectModule::external(std::uint8_t number) const {
     return nullptr;
 }
 
+std::string damage_text(const ObjectDamage& damage) {
+    std::string where = damage.module.empty() ? std::string() : "module " + damage.module + ", ";
+    int digits = 4;
+    while (digits < 16 && (damage.offset >> (digits * 4)) != 0) digits += 1;
+    std::string raw = where + "byte 0x" + hex(damage.offset, digits) + ": " + damage.message;
+    // Names come from the damaged file: a control character or a byte above
+    // 7EH is shown as \xNN, so that the message stays one readable line.
+    std::string text;
+    for (char ch : raw) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            text += ch;
+        } else {
+            text += "\\x" + hex(c, 2);
+        }
+    }
+    return text;
+}
+
 bool read_object_file(std::string_view bytes, ObjectFile& file, ObjectDamage& damage) {
     file.modules.clear();
     Builder builder(file, damage);
@@ -270,6 +290,54 @@ bool read_object_file(std::string_view bytes, ObjectFile& file, ObjectDamage& da
     });
     if (!taken) return false;
     return builder.stopped(scan, bytes.size());
+}
+
+namespace {
+
+// Whether `bytes` begin as an object file does, as far as they go: with a
+// module header's tag (00 or 01) and at least one of the format's two bytes
+// (03 02), so that an object of another format version is named by the
+// reader; or as the end-of-file byte alone.
+bool starts_like_object(std::string_view bytes) {
+    if (bytes.empty()) return true;  // the reader says that it is empty
+    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    if (byte(0) == 0xFF) return bytes.size() == 1;
+    if (byte(0) != 0x00 && byte(0) != 0x01) return false;
+    return bytes.size() < 2 || byte(1) == 0x03 || (bytes.size() >= 3 && byte(2) == 0x02);
+}
+
+// The first bytes of a file, quoted: printable characters as they are, the
+// others escaped ("\t", "\x1A"); "..." after the quote when there is more.
+std::string first_bytes_text(std::string_view bytes) {
+    constexpr std::size_t shown = 16;
+    std::string text = "\"";
+    for (char c : bytes.substr(0, shown)) {
+        auto b = static_cast<std::uint8_t>(c);
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += c;
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (b >= 0x20 && b < 0x7F) {
+            text += c;
+        } else {
+            text += "\\x" + hex(b, 2);
+        }
+    }
+    text += '"';
+    if (bytes.size() > shown) text += "...";
+    return text;
+}
+
+}  // namespace
+
+std::string not_object_text(std::string_view bytes) {
+    if (starts_like_object(bytes)) return std::string();
+    return "not an object file (it starts with " + first_bytes_text(bytes) + ")";
 }
 
 }  // namespace tms7

@@ -112,4 +112,15 @@ struct ObjectDamage {
 // module has, a missing end-of-file byte or bytes after it. Safe on any input.
 bool read_object_file(std::string_view bytes, ObjectFile& file, ObjectDamage& damage);
 
+// The damage as the tools report it: "module M, byte 0x0009: MESSAGE", or
+// "byte 0x0000: MESSAGE" before the first module; bytes that are not
+// printable ASCII as \xNN.
+std::string damage_text(const ObjectDamage& damage);
+
+// For bytes that do not begin as an object file does (a module header's tag, or
+// the end-of-file byte alone), "not an object file (it starts with "...")" with
+// the first bytes quoted; "" for bytes that do, damaged or not. A source or an
+// image given as an object is named as such instead of by its first record.
+std::string not_object_text(std::string_view bytes);
+
 }  // namespace tms7

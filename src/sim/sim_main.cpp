@@ -45,7 +45,10 @@ bool merge_image(const Image& part, const std::string& path, Image& image, std::
 }  // namespace
 
 bool read_images(const std::vector<std::string>& paths, std::optional<std::uint16_t> origin, Image& image,
-                 std::string& error) {
+                 std::string& error, bool runs_from_reset) {
+    // Binaries placed to end at 0xFFFF for want of --origin; judged once every
+    // image is in, since another image may hold what the vector points to.
+    std::vector<std::pair<std::string, std::unique_ptr<Image>>> placed;
     for (const std::string& path : paths) {
         std::string bytes;
         std::string reason;
@@ -63,6 +66,16 @@ bool read_images(const std::vector<std::string>& paths, std::optional<std::uint1
             return false;
         }
         if (!merge_image(*part, path, image, error)) return false;
+        if (!origin && image_format_for_path(path) == ImageFormat::binary) placed.emplace_back(path, std::move(part));
+    }
+    if (runs_from_reset) {
+        for (const auto& [path, binary] : placed) {
+            std::string doubt = default_placement_doubt(*binary, image);
+            if (!doubt.empty()) {
+                error = path + ": " + doubt + " (or --call=ADDR to run one routine)";
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -89,7 +102,7 @@ int tms7sim_main(const std::vector<std::string>& args) {
         }
     }
     auto image = std::make_unique<Image>();
-    if (!read_images(options.images, options.origin, *image, error)) {
+    if (!read_images(options.images, options.origin, *image, error, !options.call)) {
         print_error(error);
         return 2;
     }
