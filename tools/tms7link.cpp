@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/printable.h"
 #include "link/link.h"
 #include "link/link_options.h"
 
@@ -48,13 +49,14 @@ bool outputs_are_safe(const tms7::LinkOptions& options, const std::string& outpu
     for (const auto& [path, what] : outputs) {
         for (const std::string& object : options.objects) {
             if (object != "-" && same_file(path, object)) {
-                message("error", "the " + std::string(what) + " " + path + " would overwrite the input " + object);
+                message("error", "the " + std::string(what) + " " + tms7::printable_name(path) +
+                                       " would overwrite the input " + tms7::printable_name(object));
                 return false;
             }
         }
     }
     if ((output == "-" && options.map == "-") || (outputs.size() == 2 && same_file(outputs[0].first, outputs[1].first))) {
-        message("error", "the image and the map are the same file " + output);
+        message("error", "the image and the map are the same file " + tms7::printable_name(output));
         return false;
     }
     return true;
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
         tms7::LinkInput input{path, {}};
         std::string reason;
         if (!read_object(path, input.bytes, reason)) {
-            message("error", "cannot read " + path + ": " + reason);
+            message("error", "cannot read " + tms7::printable_name(path) + ": " + reason);
             unreadable = true;
         }
         input.path = path;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/printable.h"
 #include "link/link_text.h"
 
 namespace tms7 {
@@ -20,7 +21,7 @@ bool Diagnostics::has_errors() const {
 }
 
 std::string Link::describe(std::size_t m) const {
-    return "module " + name_of(m) + " (" + inputs[modules[m].input].path + ")";
+    return "module " + name_of(m) + " (" + printable_name(inputs[modules[m].input].path) + ")";
 }
 
 int Link::find_segment(const std::string& name) const {
@@ -34,16 +35,17 @@ void read_objects(Link& link) {
         const LinkInput& input = link.inputs[i];
         ObjectDamage damage;
         if (!read_object_file(input.bytes, link.objects[i], damage)) {
-            std::string where = input.path + ": ";
+            std::string where = printable_name(input.path) + ": ";
             if (!damage.module.empty()) where += "module " + damage.module + ", ";
             link.diagnostics.error(where + "byte " + address(damage.offset) + ": " + damage.message);
             link.objects[i].modules.clear();
             continue;
         }
-        if (link.objects[i].modules.empty()) link.diagnostics.warning(input.path + " holds no module");
+        if (link.objects[i].modules.empty()) link.diagnostics.warning(printable_name(input.path) + " holds no module");
         for (const ObjectModule& m : link.objects[i].modules) {
             if (m.assembled_with_errors) {
-                link.diagnostics.error("module " + m.header.name + " in " + input.path + " was assembled with errors");
+                link.diagnostics.error("module " + m.header.name + " in " + printable_name(input.path) +
+                                       " was assembled with errors");
             }
         }
     }
