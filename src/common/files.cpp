@@ -176,6 +176,19 @@ void watch_interrupts() {
     }
 }
 
+// A file grown past the size limit (ulimit -f) fails with EFBIG, reported as
+// any other write error, instead of ending the process.
+void report_size_limit() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+        (current.sa_flags & SA_SIGINFO) == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+}
+
 void track(OutputFile::State* state) {
     watch_interrupts();
     for (OutputFile::State* volatile& slot : staged_outputs) {
@@ -214,6 +227,7 @@ bool OutputFile::open(const std::string& path, std::string& reason) {
         state_->owns_fd = false;
         return true;
     }
+    report_size_limit();
     if (!resolve_output_path(path, target_, reason)) return false;
     struct stat info {};
     bool exists = ::stat(target_.c_str(), &info) == 0;

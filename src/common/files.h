@@ -32,7 +32,8 @@ bool resolve_output_path(const std::string& path, std::string& target, std::stri
 //                           removed
 // Until commit() a failure (or abandon(), or destruction) removes the
 // temporary file and nothing else, and an interrupt (SIGINT, SIGTERM, SIGHUP)
-// does the same unless keep_on_interrupt() was asked for.
+// does the same unless keep_on_interrupt() was asked for. A file size limit
+// (SIGXFSZ) is reported as the write error "File too large".
 class OutputFile {
 public:
     OutputFile();
