@@ -408,6 +408,19 @@ TEST_F(OutputTools, FifoWithAReader) {
     }
 }
 
+// /dev/stdout names the open standard output, here a pipe: written through it.
+TEST_F(OutputTools, DescriptorLinksWriteTheOpenFile) {
+    if (!fs::exists("/dev/stdout")) GTEST_SKIP() << "no /dev/stdout";
+    for (const ToolOutput& tool : tool_outputs()) {
+        SCOPED_TRACE(tool.name);
+        std::string expected = reference(tool);
+        fs::path dir = folder("output_tools_descriptor");
+        ShellRun run = run_in_dir(dir, tool.command("/dev/stdout") + " | cat > got");
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(slurp(dir / "got").substr(0, expected.size()), expected);  // tms7dis adds its summary
+    }
+}
+
 TEST_F(OutputTools, DevicesAreWrittenNotReplaced) {
     for (const ToolOutput& tool : tool_outputs()) {
         SCOPED_TRACE(tool.name);

@@ -72,13 +72,24 @@ bool read_whole_file(const std::string& path, std::string& bytes, std::string& r
     return ok;
 }
 
-bool resolve_output_path(const std::string& path, std::string& target, std::string& reason) {
+namespace {
+
+// Follows the chain of symbolic links from `path` to the name it ends at,
+// which may not exist yet. `descriptor` tells of a link under /proc (as
+// /dev/stdout and /dev/fd/N lead to): such a link names an open file, which
+// its text may not (pipe:[N]), so only the kernel can follow it.
+bool resolve_output_path(const std::string& path, std::string& target, bool& descriptor, std::string& reason) {
     constexpr int MAX_LINKS = 40;  // as the kernel's own limit for a path
     target = path;
+    descriptor = false;
     for (int links = 0;; ++links) {
         struct stat info {};
         // A name that cannot be looked at is left to open() to report.
         if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        if (target.rfind("/proc/", 0) == 0) {
+            descriptor = true;
+            return true;
+        }
         if (links == MAX_LINKS) {
             reason = errno_text(ELOOP);
             return false;
@@ -104,6 +115,8 @@ bool resolve_output_path(const std::string& path, std::string& target, std::stri
         }
     }
 }
+
+}  // namespace
 
 // What the interrupt handler needs of an open output; plain data only, since
 // the handler may read it at any moment.
@@ -228,9 +241,18 @@ bool OutputFile::open(const std::string& path, std::string& reason) {
         return true;
     }
     report_size_limit();
-    if (!resolve_output_path(path, target_, reason)) return false;
+    bool descriptor = false;
+    if (!resolve_output_path(path, target_, descriptor, reason)) return false;
     struct stat info {};
     bool exists = ::stat(target_.c_str(), &info) == 0;
+    if (!exists && errno == ENOENT && ::stat(path.c_str(), &info) == 0) {
+        // The kernel finds a file that the link texts do not name.
+        descriptor = exists = true;
+    }
+    if (descriptor) {
+        target_ = path;
+        exists = ::stat(path.c_str(), &info) == 0;
+    }
     if (!exists && errno != ENOENT) {
         reason = errno_text(errno);
         return false;
@@ -239,8 +261,9 @@ bool OutputFile::open(const std::string& path, std::string& reason) {
         reason = "is a directory";
         return false;
     }
-    if (exists && !S_ISREG(info.st_mode)) {
-        // A device, FIFO or socket is the destination itself.
+    if ((exists && !S_ISREG(info.st_mode)) || descriptor) {
+        // A device, FIFO or socket, or a file already open under a
+        // descriptor, is the destination itself.
         int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             reason = errno == ENXIO && S_ISSOCK(info.st_mode) ? "is a socket" : errno_text(errno);

@@ -17,19 +17,13 @@ namespace tms7 {
 bool read_whole_file(const std::string& path, std::string& bytes, std::string& reason,
                      std::size_t limit = std::size_t{256} << 20);
 
-// The file an output path finally names: the end of its chain of symbolic
-// links (each relative link read from the folder of the link), or `path`
-// itself when it is no link. A link may point at a name that does not exist
-// yet. False with the reason for a loop or an unreadable link.
-bool resolve_output_path(const std::string& path, std::string& target, std::string& reason);
-
 // One output file, written in pieces.
 //   "-"                     standard output
 //   a regular file, a new   a temporary file beside the target, renamed over
 //   name, or a link to one  it by commit(); the target keeps its permissions
 //   a device, FIFO, socket  opened and written directly (a FIFO waits for its
-//   (or a link to one)      reader); write errors are reported, nothing is
-//                           removed
+//   (or a link to one), or  reader); write errors are reported, nothing is
+//   /dev/stdout, /dev/fd/N  removed
 // Until commit() a failure (or abandon(), or destruction) removes the
 // temporary file and nothing else, and an interrupt (SIGINT, SIGTERM, SIGHUP)
 // does the same unless keep_on_interrupt() was asked for. A file size limit
@@ -61,7 +55,8 @@ public:
 
     // True for a file written through a temporary and renamed into place.
     bool staged() const { return !temporary_.empty(); }
-    // The file written: the end of the link chain.
+    // The file written: the end of the link chain (each relative link read
+    // from its own folder), or the path itself when it is no link.
     const std::string& target() const { return target_; }
 
     struct State;  // shared with the interrupt handler
