@@ -408,16 +408,20 @@ TEST_F(OutputTools, FifoWithAReader) {
     }
 }
 
-// /dev/stdout names the open standard output, here a pipe: written through it.
+// A link to /proc/self/fd/1 (as /dev/stdout is) names the open standard
+// output, here a pipe: it is written through, the link kept. The link is our
+// own, so that a fault cannot replace the system's /dev/stdout.
 TEST_F(OutputTools, DescriptorLinksWriteTheOpenFile) {
-    if (!fs::exists("/dev/stdout")) GTEST_SKIP() << "no /dev/stdout";
+    if (!fs::exists("/proc/self/fd/1")) GTEST_SKIP() << "no /proc/self/fd";
     for (const ToolOutput& tool : tool_outputs()) {
         SCOPED_TRACE(tool.name);
         std::string expected = reference(tool);
         fs::path dir = folder("output_tools_descriptor");
-        ShellRun run = run_in_dir(dir, tool.command("/dev/stdout") + " | cat > got");
+        fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+        ShellRun run = run_in_dir(dir, tool.command("stdout") + " | cat > got");
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(slurp(dir / "got").substr(0, expected.size()), expected);  // tms7dis adds its summary
+        EXPECT_TRUE(is_link(dir / "stdout"));
     }
 }
 
