@@ -245,16 +245,18 @@ bool OutputFile::open(const std::string& path, std::string& reason) {
     if (!resolve_output_path(path, target_, descriptor, reason)) return false;
     struct stat info {};
     bool exists = ::stat(target_.c_str(), &info) == 0;
-    if (!exists && errno == ENOENT && ::stat(path.c_str(), &info) == 0) {
+    int missing = exists ? 0 : errno;
+    if (missing == ENOENT && ::stat(path.c_str(), &info) == 0) {
         // The kernel finds a file that the link texts do not name.
-        descriptor = exists = true;
+        descriptor = true;
     }
     if (descriptor) {
         target_ = path;
         exists = ::stat(path.c_str(), &info) == 0;
+        missing = exists ? 0 : errno;
     }
-    if (!exists && errno != ENOENT) {
-        reason = errno_text(errno);
+    if (!exists && missing != ENOENT) {
+        reason = errno_text(missing);
         return false;
     }
     if (exists && S_ISDIR(info.st_mode)) {
