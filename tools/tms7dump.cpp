@@ -10,6 +10,7 @@
 #include "codegen/object_dump.h"
 #include "common/files.h"
 #include "common/long_options.h"
+#include "common/printable.h"
 #include "common/version.h"
 
 namespace {
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     std::string bytes;
     std::string reason;
     if (!tms7::read_whole_file(files[0], bytes, reason)) {
-        std::cerr << "tms7dump: cannot read " << files[0] << ": " << reason << "\n";
+        std::cerr << "tms7dump: cannot read " << tms7::printable_name(files[0]) << ": " << reason << "\n";
         return 2;
     }
     std::string text;

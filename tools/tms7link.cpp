@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/printable.h"
 #include "link/link.h"
 #include "link/link_options.h"
 
@@ -61,13 +62,14 @@ bool outputs_are_safe(const tms7::LinkOptions& options, const std::string& outpu
     for (const auto& [path, what] : outputs) {
         for (const std::string& object : options.objects) {
             if (object != "-" && same_file(path, object)) {
-                message("error", "the " + std::string(what) + " " + path + " would overwrite the input " + object);
+                message("error", "the " + std::string(what) + " " + tms7::printable_name(path) +
+                                       " would overwrite the input " + tms7::printable_name(object));
                 return false;
             }
         }
     }
     if ((output == "-" && options.map == "-") || (outputs.size() == 2 && same_file(outputs[0].first, outputs[1].first))) {
-        message("error", "the image and the map are the same file " + output);
+        message("error", "the image and the map are the same file " + tms7::printable_name(output));
         return false;
     }
     return true;
@@ -111,14 +113,15 @@ int main(int argc, char** argv) {
         std::string reason;
         const bool read = read_object(path, input.bytes, reason);
         if (!read) {
-            message("error", "cannot read " + path + ": " + reason);
+            message("error", "cannot read " + tms7::printable_name(path) + ": " + reason);
             refused = true;
         }
         std::pair<dev_t, ino_t> identity;
         if (read && file_identity(path, identity)) {
             auto [it, fresh] = named.try_emplace(identity, path);
             if (!fresh) {
-                message("error", path + " is given twice" + (it->second == path ? "" : " (first as " + it->second + ")") +
+                message("error", tms7::printable_name(path) + " is given twice" +
+                                     (it->second == path ? "" : " (first as " + tms7::printable_name(it->second) + ")") +
                                      ": name each object once");
                 refused = true;
             }

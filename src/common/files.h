@@ -1,8 +1,11 @@
-// Whole-file input and all-or-nothing output for the tools: a file is read in
-// one piece, and an output file appears under its real name only once it has
-// been written completely.
+// Whole-file input and safe output for the tools. A regular output file
+// appears under its name only once it has been written completely; a symbolic
+// link keeps pointing where it did, at the new content; a device, FIFO or
+// socket is written as it is, never replaced.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,10 +17,61 @@ namespace tms7 {
 bool read_whole_file(const std::string& path, std::string& bytes, std::string& reason,
                      std::size_t limit = std::size_t{256} << 20);
 
-// Writes `bytes` to `path` through a temporary file in the same directory that
-// is renamed over `path` only when everything was written and flushed; "-"
-// writes to standard output. On failure nothing is left under either name and
-// the reason is in `reason`.
+// One output file, written in pieces.
+//   "-"                     standard output
+//   a regular file, a new   a temporary file beside the target, renamed over
+//   name, or a link to one  it by commit(); the target keeps its permissions
+//   a device, FIFO, socket  opened and written directly (a FIFO waits for its
+//   (or a link to one), or  reader); write errors are reported, nothing is
+//   /dev/stdout, /dev/fd/N  removed
+// Until commit() a failure (or abandon(), or destruction) removes the
+// temporary file and nothing else, and an interrupt (SIGINT, SIGTERM, SIGHUP)
+// does the same unless keep_on_interrupt() was asked for. A file size limit
+// (SIGXFSZ) is reported as the write error "File too large".
+class OutputFile {
+public:
+    OutputFile();
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens the output; false with the reason ("is a directory", ...).
+    bool open(const std::string& path, std::string& reason);
+    // Buffers or writes `bytes`; false once anything has failed.
+    bool write(std::string_view bytes);
+    // Writes out the buffer, syncs and closes; a staged file then waits for
+    // commit(). False with the reason of the first failure.
+    bool finish(std::string& reason);
+    // Renames the staged file over the target (after finish()); nothing to do
+    // for a direct output. False with the reason, the temporary removed.
+    bool commit(std::string& reason);
+    // finish() and commit().
+    bool close(std::string& reason);
+    // Drops an output not committed yet: closes it and removes the temporary.
+    void abandon();
+    // An interrupted process renames what was written so far into place
+    // instead of removing it (a trace of a run stopped with Ctrl-C).
+    void keep_on_interrupt();
+
+    // True for a file written through a temporary and renamed into place.
+    bool staged() const { return !temporary_.empty(); }
+    // The file written: the end of the link chain (each relative link read
+    // from its own folder), or the path itself when it is no link.
+    const std::string& target() const { return target_; }
+
+    struct State;  // shared with the interrupt handler
+
+private:
+    bool flush_buffer();
+    void fail(int error);
+    std::string target_;
+    std::string temporary_;
+    std::unique_ptr<State> state_;
+};
+
+// Writes `bytes` to `path` as OutputFile does (all or nothing for a regular
+// file); "-" writes to standard output. On failure the reason is in `reason`
+// and no temporary file is left.
 bool write_file_atomically(const std::string& path, std::string_view bytes, std::string& reason);
 
 }  // namespace tms7

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "common/files.h"
+#include "common/printable.h"
 #include "common/version.h"
 #include "dis/disassembler.h"
 #include "isa/decode.h"
@@ -81,21 +82,21 @@ bool load_image(const DisOptions& options, Image& image, std::string& err) {
     std::string bytes;
     std::string reason;
     if (!read_whole_file(options.image_path, bytes, reason)) {
-        message(err, "error", "cannot read " + options.image_path + ": " + reason);
+        message(err, "error", "cannot read " + printable_name(options.image_path) + ": " + reason);
         return false;
     }
     ImageFormat format = options.format ? *options.format : image_format_for_path(options.image_path);
     if (options.origin && format != ImageFormat::binary) {
-        message(err, "error", "--origin applies to binary images only; " + options.image_path +
+        message(err, "error", "--origin applies to binary images only; " + printable_name(options.image_path) +
                                   " is read as Intel HEX or S-records (--format=bin reads it as binary)");
         return false;
     }
     if (!read_image(bytes, format, options.origin, image, reason)) {
-        message(err, "error", options.image_path + ": " + reason);
+        message(err, "error", printable_name(options.image_path) + ": " + reason);
         return false;
     }
     if (image.empty()) {
-        message(err, "error", options.image_path + " holds no bytes");
+        message(err, "error", printable_name(options.image_path) + " holds no bytes");
         return false;
     }
     if (format == ImageFormat::binary && !options.origin) {
@@ -110,12 +111,12 @@ bool load_symbols(const DisOptions& options, std::vector<UserSymbol>& symbols, s
     std::string text;
     std::string reason;
     if (!read_whole_file(options.symbols_path, text, reason)) {
-        message(err, "error", "cannot read " + options.symbols_path + ": " + reason);
+        message(err, "error", "cannot read " + printable_name(options.symbols_path) + ": " + reason);
         return false;
     }
     std::vector<std::string> warnings;
     symbols = read_symbol_file(text, warnings);
-    for (const std::string& w : warnings) message(err, "warning", options.symbols_path + ": " + w);
+    for (const std::string& w : warnings) message(err, "warning", printable_name(options.symbols_path) + ": " + w);
     return true;
 }
 
@@ -126,7 +127,8 @@ bool parse_dis_arguments(const std::vector<std::string>& args, DisOptions& optio
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (only_names || arg == "-" || arg.empty() || arg[0] != '-') {
-            if (!options.image_path.empty()) return fail(error, "more than one image given: " + options.image_path + " and " + arg);
+            if (!options.image_path.empty()) return fail(error, "more than one image given: " + printable_name(options.image_path) + " and " +
+                                                           printable_name(arg));
             options.image_path = arg;
             continue;
         }
@@ -210,7 +212,8 @@ int run_tms7dis(const std::vector<std::string>& args, std::string& out, std::str
     if (output.empty()) output = options.image_path == "-" ? "-" : base_of(options.image_path) + ".zsx";
     for (const std::string& input : {options.image_path, options.symbols_path}) {
         if (!input.empty() && output != "-" && input != "-" && same_file(output, input)) {
-            message(err, "error", "the source " + output + " would overwrite the input " + input);
+            message(err, "error", "the source " + printable_name(output) + " would overwrite the input " +
+                                      printable_name(input));
             return 2;
         }
     }
@@ -224,7 +227,7 @@ int run_tms7dis(const std::vector<std::string>& args, std::string& out, std::str
     DisResult result = disassemble(image, request);
     std::string reason;
     if (!write_file_atomically(output, result.source, reason)) {
-        message(err, "error", "cannot write " + output + ": " + reason);
+        message(err, "error", "cannot write " + printable_name(output) + ": " + reason);
         return 2;
     }
     (output == "-" ? err : out) += result.summary;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/printable.h"
 #include "link/link_text.h"
 
 namespace tms7 {
@@ -21,7 +22,7 @@ bool Diagnostics::has_errors() const {
 }
 
 std::string Link::describe(std::size_t m) const {
-    return "module " + name_of(m) + " (" + inputs[modules[m].input].path + ")";
+    return "module " + name_of(m) + " (" + printable_name(inputs[modules[m].input].path) + ")";
 }
 
 int Link::find_segment(const std::string& name) const {
@@ -37,14 +38,15 @@ void read_objects(Link& link) {
         if (!read_object_file(input.bytes, link.objects[i], damage)) {
             link.objects[i].modules.clear();
             std::string not_object = not_object_text(input.bytes);
-            link.diagnostics.error(not_object.empty() ? input.path + ": " + damage_text(damage)
-                                                      : input.path + " is " + not_object);
+            const std::string name = printable_name(input.path);
+            link.diagnostics.error(not_object.empty() ? name + ": " + damage_text(damage) : name + " is " + not_object);
             continue;
         }
-        if (link.objects[i].modules.empty()) link.diagnostics.warning(input.path + " holds no module");
+        if (link.objects[i].modules.empty()) link.diagnostics.warning(printable_name(input.path) + " holds no module");
         for (const ObjectModule& m : link.objects[i].modules) {
             if (m.assembled_with_errors) {
-                link.diagnostics.error("module " + m.header.name + " in " + input.path + " was assembled with errors");
+                link.diagnostics.error("module " + m.header.name + " in " + printable_name(input.path) +
+                                       " was assembled with errors");
             }
         }
     }

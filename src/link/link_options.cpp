@@ -3,6 +3,7 @@
 #include "link/link_options.h"
 
 #include "common/version.h"
+#include "common/printable.h"
 
 namespace tms7 {
 
@@ -87,9 +88,9 @@ struct Parser {
     }
 
     bool include(const std::string& path) {
-        if (depth >= MAX_OPTION_FILE_DEPTH) return fail("-f " + path + ": option files nested too deeply");
+        if (depth >= MAX_OPTION_FILE_DEPTH) return fail("-f " + printable_name(path) + ": option files nested too deeply");
         std::string text, reason;
-        if (!read_file(path, text, reason)) return fail("cannot read option file " + path + ": " + reason);
+        if (!read_file(path, text, reason)) return fail("cannot read option file " + printable_name(path) + ": " + reason);
         // A "--" in the file ends the options of that file only.
         bool outer_only_objects = only_objects;
         depth += 1;

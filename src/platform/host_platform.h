@@ -47,7 +47,8 @@ public:
     std::unique_ptr<Output> create_output(const std::string& name, int& error) override;
     // The existing path the name designates (resolve_path).
     std::string host_path_of(const std::string& name) override;
-    // Through a temporary file renamed into place; refuses a file in use like create_output.
+    // As write_file_atomically (a regular file through a temporary renamed into place, a
+    // device written directly); refuses a file in use like create_output.
     bool write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) override;
 
 private:

@@ -91,22 +91,23 @@ void StdioHost::warning(std::string_view text) {
 }
 
 bool FileTraceSink::open(const std::string& path, std::string& reason) {
-    path_ = path;
     if (path.empty() || path == "-") {
-        file_ = path.empty() ? stderr : stdout;
+        stream_ = path.empty() ? stderr : stdout;
         return true;
     }
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
+    if (!file_.open(path, reason)) return false;
+    file_.keep_on_interrupt();  // Ctrl-C is how an endless run ends: keep what it traced
+    file_open_ = true;
     return true;
 }
 
 bool FileTraceSink::write(std::string_view text) {
-    if (failed_ || file_ == nullptr) return false;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+    if (failed_) return false;
+    if (file_open_) {
+        failed_ = !file_.write(text);
+    } else if (stream_ == nullptr) {
+        failed_ = true;
+    } else if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
         failed_ = true;
         error_ = errno;
     }
@@ -114,20 +115,19 @@ bool FileTraceSink::write(std::string_view text) {
 }
 
 bool FileTraceSink::close(std::string& reason) {
-    if (file_ == nullptr) return !failed_;
-    if (std::fflush(file_) != 0 && !failed_) {
+    if (file_open_) {
+        file_open_ = false;
+        // A failed trace leaves only its temporary behind, which close removes.
+        if (!file_.close(reason)) failed_ = true;
+        return !failed_;
+    }
+    if (stream_ == nullptr) return !failed_;
+    if (std::fflush(stream_) != 0 && !failed_) {
         failed_ = true;
         error_ = errno;
     }
-    if (file_ != stderr && file_ != stdout && std::fclose(file_) != 0 && !failed_) {
-        failed_ = true;
-        error_ = errno;
-    }
-    file_ = nullptr;
-    if (failed_) {
-        reason = error_ != 0 ? std::strerror(error_) : "write error";
-        if (!path_.empty() && path_ != "-") std::remove(path_.c_str());
-    }
+    stream_ = nullptr;
+    if (failed_) reason = error_ != 0 ? std::strerror(error_) : "write error";
     return !failed_;
 }
 

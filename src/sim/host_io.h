@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.h"
 #include "sim/host.h"
 #include "sim/trace.h"
 
@@ -34,8 +35,9 @@ private:
     std::string output_error_;
 };
 
-// Trace lines into a file (or standard error for an empty path). A file whose
-// writing failed is removed.
+// Trace lines into a file (or standard error for an empty path, standard
+// output for "-"), written as OutputFile writes: a regular file appears when
+// the run ends (or is interrupted), a device or FIFO is written as it goes.
 class FileTraceSink : public TraceSink {
 public:
     // False with the reason when the file cannot be created.
@@ -46,8 +48,9 @@ public:
     ~FileTraceSink() override;
 
 private:
-    std::FILE* file_ = nullptr;
-    std::string path_;
+    std::FILE* stream_ = nullptr;  // standard error or output
+    OutputFile file_;
+    bool file_open_ = false;
     bool failed_ = false;
     int error_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/files.h"
+#include "common/printable.h"
 #include "common/version.h"
 #include "listing/listing.h"
 #include "sim/host_io.h"
@@ -31,7 +32,7 @@ bool merge_image(const Image& part, const std::string& path, Image& image, std::
     for (const ImageRun& run : image_runs(part)) {
         for (std::uint32_t a = run.first; a < run.first + run.length; ++a) {
             if (image.has(a) && image.bytes[a] != part.bytes[a]) {
-                error = path + ": the byte at " + hex4(a) + "H (" + hex2(part.bytes[a]) +
+                error = printable_name(path) + ": the byte at " + hex4(a) + "H (" + hex2(part.bytes[a]) +
                         "H) differs from the one an earlier image puts there (" + hex2(image.bytes[a]) + "H)";
                 return false;
             }
@@ -53,16 +54,16 @@ bool read_images(const std::vector<std::string>& paths, std::optional<std::uint1
         std::string bytes;
         std::string reason;
         if (!read_whole_file(path, bytes, reason)) {
-            error = "cannot read " + path + ": " + reason;
+            error = "cannot read " + printable_name(path) + ": " + reason;
             return false;
         }
         auto part = std::make_unique<Image>();
         if (!read_image(bytes, image_format_for_path(path), origin, *part, reason)) {
-            error = path + ": " + reason;
+            error = printable_name(path) + ": " + reason;
             return false;
         }
         if (part->empty()) {
-            error = path + ": the image holds no bytes";
+            error = printable_name(path) + ": the image holds no bytes";
             return false;
         }
         if (!merge_image(*part, path, image, error)) return false;
@@ -108,7 +109,7 @@ int tms7sim_main(const std::vector<std::string>& args) {
     }
     FileTraceSink trace;
     if (options.trace && !trace.open(options.trace_path, error)) {
-        print_error("cannot write the trace " + options.trace_path + ": " + error);
+        print_error("cannot write the trace " + printable_name(options.trace_path) + ": " + error);
         return 2;
     }
     StdioHost host;
@@ -116,7 +117,7 @@ int tms7sim_main(const std::vector<std::string>& args) {
     bool output_ok = host.flush();
     std::string reason;
     if (options.trace && !trace.close(reason)) {
-        result.messages.push_back("cannot write the trace " + options.trace_path + ": " + reason);
+        result.messages.push_back("cannot write the trace " + printable_name(options.trace_path) + ": " + reason);
         result.exit_code = 2;
     }
     if (!output_ok || !host.output_error().empty()) {
