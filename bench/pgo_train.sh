@@ -13,7 +13,7 @@ awk -v total=200000 -f "$root/bench/bench_source.awk" > "$work/big/big.zsx"
 (cd "$work/big" && "$asm" big,big,big >/dev/null 2>&1 || true)
 (cd "$work/big" && "$asm" big,,big >/dev/null 2>&1 || true)
 n=0
-for dir in "$root"/tests/fixtures/*/ "$root"/tests/sim_programs/*/ "$root"/examples "$root"/examples/*/src; do
+for dir in "$root"/tests/asm/fixtures/*/ "$root"/tests/sim/programs/*/ "$root"/examples "$root"/examples/*/src; do
     [ -d "$dir" ] || continue
     n=$((n + 1))
     copy="$work/sources$n"

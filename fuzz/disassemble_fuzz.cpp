@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "dis_support.h"
+#include "support/dis_support.h"
 #include "fuzz_target.h"
 
 namespace {

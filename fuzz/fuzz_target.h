@@ -4,7 +4,7 @@
 //
 // Built with -DTMS7_FUZZ=ON, each file becomes the libFuzzer program NAME_fuzz.
 // In the ordinary build the same files go into the test binary, where each
-// target registers itself, so that tests/fuzz_replay_test.cpp runs it on every
+// target registers itself, so that tests/tools/fuzz_replay_test.cpp runs it on every
 // file of fuzz/corpus/NAME/.
 #pragma once
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "image/image.h"
-#include "link_support.h"
+#include "support/link_support.h"
 
 namespace {
 

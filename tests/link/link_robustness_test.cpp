@@ -3,7 +3,7 @@
 #include <random>
 
 #include "codegen/object_writer.h"
-#include "link_support.h"
+#include "support/link_support.h"
 
 namespace tms7 {
 namespace {
@@ -25,7 +25,7 @@ const std::vector<std::string> placements = {"--place=CODE=0xF000", "--place=DAT
                                              "--place=RAM=0x20-0x7F", "--map=link.map"};
 
 TEST(LinkRobustness, DamagedObjectsNeverCrash) {
-    fs::path dir = fs::path(TMS7_SOURCE_DIR) / "tests" / "link_fixtures" / "program_and_library";
+    fs::path dir = fs::path(TMS7_SOURCE_DIR) / "tests" / "link" / "fixtures" / "program_and_library";
     const std::string main = testing::assemble_object(testing::read_file(dir / "main.zsx"));
     const std::string lib = testing::assemble_object(testing::read_file(dir / "lib.zsx"));
     std::mt19937 random(4711);

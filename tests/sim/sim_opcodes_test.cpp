@@ -10,7 +10,7 @@
 
 #include "isa/decode.h"
 #include "sim/opcodes.h"
-#include "sim_support.h"
+#include "support/sim_support.h"
 
 namespace {
 

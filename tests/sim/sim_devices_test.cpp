@@ -6,7 +6,7 @@
 
 #include "sim/peripherals.h"
 #include "sim/timer.h"
-#include "sim_support.h"
+#include "support/sim_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "codegen/object_dump.h"
 #include "codegen/object_writer.h"
-#include "link_support.h"
+#include "support/link_support.h"
 #include "object/object_records.h"
 #include "support/hex.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/version.h"
 #include "dis/names.h"
-#include "link_support.h"
+#include "support/link_support.h"
 
 namespace tms7 {
 namespace {

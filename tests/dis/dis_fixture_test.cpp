@@ -1,4 +1,4 @@
-// Golden fixtures of the disassembler: each folder under tests/dis_fixtures
+// Golden fixtures of the disassembler: each folder under tests/dis/fixtures
 // holds a program's source, the tms7dis options (file "command"), and the
 // expected source and summary (files "expected.*"). The program is assembled
 // and linked, its image disassembled, compared with the expectations, and
@@ -12,14 +12,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "dis_support.h"
+#include "support/dis_support.h"
 
 namespace fs = std::filesystem;
 
 namespace tms7 {
 namespace {
 
-const fs::path FIXTURES = fs::path(TMS7_SOURCE_DIR) / "tests" / "dis_fixtures";
+const fs::path FIXTURES = fs::path(TMS7_SOURCE_DIR) / "tests" / "dis" / "fixtures";
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

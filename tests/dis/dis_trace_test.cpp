@@ -5,7 +5,7 @@
 #include <random>
 
 #include "support/hex.h"
-#include "dis_support.h"
+#include "support/dis_support.h"
 
 namespace tms7 {
 namespace {

@@ -1,4 +1,4 @@
-// Golden fixtures: each folder under tests/fixtures holds the source files of
+// Golden fixtures: each folder under tests/asm/fixtures holds the source files of
 // one run, its command line (file "command"), and the expected console text,
 // listing, object dump and exit code (files "expected.*"). Run the tests with
 // TMS7_UPDATE_FIXTURES=1 to rewrite the expectations, then review the diff.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "link/link_text.h"
-#include "link_support.h"
+#include "support/link_support.h"
 
 namespace tms7 {
 namespace {

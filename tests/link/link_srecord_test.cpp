@@ -3,7 +3,7 @@
 // Skipped where srec_cat is not installed.
 #include <filesystem>
 
-#include "link_support.h"
+#include "support/link_support.h"
 
 namespace tms7 {
 namespace {
@@ -15,7 +15,7 @@ bool have_srec_cat() { return std::system("command -v srec_cat >/dev/null 2>&1")
 TEST(LinkSrecord, IndependentReaderAgreesWithTheBinaryImage) {
     if (!have_srec_cat()) GTEST_SKIP() << "srec_cat (package srecord) is not installed";
     fs::path dir = testing::test_directory();
-    fs::path sources = fs::path(TMS7_SOURCE_DIR) / "tests" / "link_fixtures" / "program_and_library";
+    fs::path sources = fs::path(TMS7_SOURCE_DIR) / "tests" / "link" / "fixtures" / "program_and_library";
     for (const char* name : {"main", "lib"}) {
         std::string source = testing::read_file(sources / (std::string(name) + ".zsx"));
         testing::write_file(dir / (std::string(name) + ".r12"), testing::assemble_object(source));

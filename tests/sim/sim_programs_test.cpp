@@ -1,4 +1,4 @@
-// Whole programs: each folder of tests/sim_programs holds TMS7000 sources,
+// Whole programs: each folder of tests/sim/programs holds TMS7000 sources,
 // assembled with tms7asm, linked with tms7link and run with tms7sim once per
 // line of its `command` file (standard input from `input` when present). The
 // transcript of the runs (command, standard output, standard error, exit
@@ -80,7 +80,7 @@ std::string run_fixture(const fs::path& fixture) {
 }
 
 TEST(SimPrograms, AssembledLinkedAndRun) {
-    fs::path root = fs::path(TMS7_SOURCE_DIR) / "tests" / "sim_programs";
+    fs::path root = fs::path(TMS7_SOURCE_DIR) / "tests" / "sim" / "programs";
     bool update = std::getenv("TMS7_UPDATE_FIXTURES") != nullptr;
     int count = 0;
     for (const auto& entry : fs::directory_iterator(root)) {

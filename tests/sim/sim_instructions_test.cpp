@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/opcodes.h"
-#include "sim_support.h"
+#include "support/sim_support.h"
 
 namespace {
 

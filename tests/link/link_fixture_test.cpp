@@ -1,4 +1,4 @@
-// Whole links as golden fixtures: each folder under tests/link_fixtures holds
+// Whole links as golden fixtures: each folder under tests/link/fixtures holds
 // sources (each assembled into NAME.r12), the link's arguments (file
 // "command"), and the expected image, map, messages and exit code (files
 // "expected.*"). A file "reference" holds the arguments of a second link
@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <sstream>
 
-#include "link_support.h"
+#include "support/link_support.h"
 
 namespace fs = std::filesystem;
 
 namespace tms7 {
 namespace {
 
-const fs::path fixture_root = fs::path(TMS7_SOURCE_DIR) / "tests" / "link_fixtures";
+const fs::path fixture_root = fs::path(TMS7_SOURCE_DIR) / "tests" / "link" / "fixtures";
 
 std::vector<std::string> fixture_names() {
     std::vector<std::string> names;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dis_support.h"
+#include "support/dis_support.h"
 #include "isa/decode.h"
 #include "keywords/keywords.h"
 #include "support/assembly_run.h"

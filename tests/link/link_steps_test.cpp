@@ -1,7 +1,7 @@
 // The linker's steps one at a time: which modules a link takes, where the
 // segments and their parts go, and what every relocation record becomes.
 #include "link/link_text.h"
-#include "link_support.h"
+#include "support/link_support.h"
 #include "support/hex.h"
 
 namespace tms7 {

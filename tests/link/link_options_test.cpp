@@ -1,5 +1,5 @@
 // The linker's command line: option forms, placement values, -f files.
-#include "link_support.h"
+#include "support/link_support.h"
 
 namespace tms7 {
 namespace {

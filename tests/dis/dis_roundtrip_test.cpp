@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "dis_support.h"
+#include "support/dis_support.h"
 #include "isa/decode.h"
 
 namespace tms7 {
