@@ -117,6 +117,59 @@ TEST(SimTool, TraceToStandardErrorOrOutput) {
     EXPECT_FALSE(fs::exists(dir / "-"));
 }
 
+// A program that sends '*' forever (set up, then MOVP %2A,P241; JMP back).
+void write_endless_output(const fs::path& dir) {
+    std::ofstream(dir / "endless.hex") << ":08F00000A215F0A22AF1E0FBC9\n:02FFFE00F00011\n:00000001FF\n";
+}
+
+// The cycle count of the summary line in `err`, or -1.
+long long summary_cycles(const std::string& err) {
+    std::size_t at = err.rfind("tms7sim: ");
+    if (at == std::string::npos || err.find(" cycles, ", at) == std::string::npos) return -1;
+    return std::stoll(err.substr(at + 9));
+}
+
+// A write that fails ends the run at once with exit code 2: standard output
+// into a pipe its reader closes, a trace into such a pipe or onto a full
+// device. The cycle limit of 20 billion cycles (minutes of simulation, of
+// traced simulation far more) is never reached.
+TEST(SimTool, FailedWriteEndsTheRun) {
+    struct Case {
+        const char* name;
+        const char* command;  // "SIM" stands for the simulator
+        const char* stop;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"output into a closed pipe",
+         "{ SIM --acia=0x1F0 --cycles=20G endless.hex </dev/null 2>run.err; echo $? >code; } | head -c 10 >head.out",
+         "standard output could not be written", "tms7sim: cannot write standard output: Broken pipe\n"},
+        {"trace into a closed pipe",
+         "{ SIM --trace=- --cycles=20G endless.hex </dev/null 2>run.err; echo $? >code; } | head -c 10 >head.out",
+         "the trace could not be written", "tms7sim: cannot write the trace"},
+        {"trace onto a full device",
+         "SIM --trace=- --cycles=20G endless.hex </dev/null >/dev/full 2>run.err; echo $? >code",
+         "the trace could not be written", "tms7sim: cannot write the trace"},
+    };
+    fs::path dir = scratch();
+    write_endless_output(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string command = c.command;
+        command.replace(command.find("SIM"), 3, std::string("'") + TMS7_SIM_PATH + "'");
+        std::string line = "cd '" + dir.string() + "' && " + command;
+        ASSERT_EQ(std::system(line.c_str()), 0);
+        EXPECT_EQ(read_file(dir / "code"), "2\n");
+        std::string err = read_file(dir / "run.err");
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_NE(err.find(std::string("stopped: ") + c.stop + "\n"), std::string::npos) << err;
+        long long cycles = summary_cycles(err);
+        EXPECT_GT(cycles, 0) << err;
+        EXPECT_LT(cycles, 1000000000LL) << err;
+    }
+    EXPECT_EQ(read_file(dir / "head.out").size(), 10u);
+}
+
 TEST(SimTool, ClosedOutputIsAnError) {
     fs::path dir = scratch();
     std::string line = "cd '" + dir.string() + "' && '" + TMS7_SIM_PATH +

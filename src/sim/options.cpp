@@ -62,9 +62,11 @@ std::optional<std::uint16_t> parse_address(std::string_view text) {
 bool parse_acia(std::string_view text, AciaPlacement& placement, std::string& error) {
     std::string_view address = text;
     std::string_view line;
+    bool has_line = false;
     if (auto comma = text.find(','); comma != std::string_view::npos) {
         address = text.substr(0, comma);
         line = text.substr(comma + 1);
+        has_line = true;
     }
     auto base = parse_address(address);
     if (!base) {
@@ -73,7 +75,11 @@ bool parse_acia(std::string_view text, AciaPlacement& placement, std::string& er
     }
     placement.base = *base;
     placement.line = 0;
-    if (line.empty()) return true;
+    if (!has_line) return true;
+    if (line.empty()) {
+        error = "--acia: the interrupt line after the comma is missing; give INT1 or INT3, or leave out the comma";
+        return false;
+    }
     if (equal_ignoring_case(line, "INT1") || line == "1") {
         placement.line = 1;
     } else if (equal_ignoring_case(line, "INT3") || line == "3") {
