@@ -131,7 +131,10 @@ TEST(SimSession, UnitTestModeAndStops) {
          "16 cycles, 2 instructions, stopped: reached F004H"},
         {{"--set=R200=1"}, 2, {"R200 is beyond the register file of TMS7000 (R0-R127)"}, ""},
         {{"--chip=TMS7002", "--set=R200=1", "--expect=R200=1", "--cycles=1"}, 0, {},
-         "7 cycles, 1 instructions, stopped: cycle limit reached"},
+         "7 cycles, 1 instruction, stopped: cycle limit reached"},
+        {{"--call=0xF005", "--cycles=1"}, 1, {},
+         "7 cycles, 1 instruction, stopped: the routine did not return within 1 cycle"},
+        {{"--cycles=0"}, 0, {}, "0 cycles, 0 instructions, stopped: cycle limit reached"},
     };
     Image image = routines();
     for (const RunCase& c : cases) {
@@ -157,7 +160,7 @@ TEST(SimSession, StartWithoutVectorNeedsAStartAddress) {
     image.start = 0x2000;
     result = simulate_args({}, image);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.summary, "6 cycles, 1 instructions, stopped: IDLE at 2000H with interrupts disabled");
+    EXPECT_EQ(result.summary, "6 cycles, 1 instruction, stopped: IDLE at 2000H with interrupts disabled");
 }
 
 TEST(SimSession, OutputLimitAndStrictStops) {
@@ -176,6 +179,11 @@ TEST(SimSession, OutputLimitAndStrictStops) {
     EXPECT_EQ(host.output, "AAA");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.summary, "47 cycles, 5 instructions, stopped: output limit reached (3 bytes)");
+    SimOptions one_byte;
+    ASSERT_TRUE(parse_sim_options({"--acia=0x1F0", "--max-output=1", "x.hex"}, one_byte, error));
+    MemoryHost one;
+    EXPECT_EQ(simulate(one_byte, image, one, nullptr).summary,
+              "11 cycles, 1 instruction, stopped: output limit reached (1 byte)");
 
     image.set(0xF004, 0xFE);  // JMP to the undefined opcode at F005
     image.set(0xF003, 0xE0);

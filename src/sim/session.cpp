@@ -84,10 +84,10 @@ std::string stop_text(const Machine& m, const SimOptions& options) {
     const RunControl& r = m.run;
     switch (r.stop) {
     case StopReason::cycle_limit:
-        if (r.call_mode) return "the routine did not return within " + std::to_string(r.cycle_limit) + " cycles";
+        if (r.call_mode) return "the routine did not return within " + count_of(r.cycle_limit, "cycle");
         return "cycle limit reached";
     case StopReason::address: return "reached " + hex4(r.stop_pc) + "H";
-    case StopReason::output_limit: return "output limit reached (" + std::to_string(r.output_limit) + " bytes)";
+    case StopReason::output_limit: return "output limit reached (" + count_of(r.output_limit, "byte") + ")";
     case StopReason::idle:
         if ((m.cpu.st & ST_I) == 0) return "IDLE at " + hex4(m.cpu.instruction_pc) + "H with interrupts disabled";
         return "IDLE at " + hex4(m.cpu.instruction_pc) + "H with no interrupt left to end it";
@@ -177,8 +177,8 @@ SimulationResult simulate(const SimOptions& options, const Image& image, SimHost
     int code = stop_exit_code(m, result.messages);
     if (code == 0) check_expectations(m, options, result);
     if (code > result.exit_code) result.exit_code = code;
-    result.summary = std::to_string(m.cpu.cycles) + " cycles, " + std::to_string(m.cpu.instructions) +
-                     " instructions, stopped: " + stop_text(m, options);
+    result.summary = count_of(m.cpu.cycles, "cycle") + ", " + count_of(m.cpu.instructions, "instruction") +
+                     ", stopped: " + stop_text(m, options);
     return result;
 }
 
