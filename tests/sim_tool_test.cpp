@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
+#include "image/image.h"
+#include "sim/options.h"
 #include "support/scratch_dir.h"
 #include "support/shell_run.h"
 
@@ -52,6 +55,33 @@ TEST(SimTool, HelpVersionAndARun) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "A");
     EXPECT_EQ(run.err, "tms7sim: 23 cycles, 3 instructions, stopped: IDLE at F004H with interrupts disabled\n");
+}
+
+// --help names every image extension and count suffix that chapter 8 of the
+// manual names, and the tool takes each of them as the manual says.
+TEST(SimTool, HelpNamesTheExtensionsAndSuffixesOfTheManual) {
+    std::string manual = read_file(fs::path(TMS7_SOURCE_DIR) / "docs" / "manual.md");
+    std::size_t from = manual.find("### 8.1 Images");
+    std::size_t to = manual.find("### 8.2", from);
+    ASSERT_NE(to, std::string::npos);
+    std::string images = manual.substr(from, to - from);
+    std::string help = sim(scratch(), "--help").out;
+    int extensions = 0;
+    std::regex quoted(R"(`(\.[a-z0-9]+)`)");
+    for (auto it = std::sregex_iterator(images.begin(), images.end(), quoted); it != std::sregex_iterator(); ++it) {
+        std::string ext = (*it)[1];
+        SCOPED_TRACE(ext);
+        ++extensions;
+        EXPECT_NE(help.find(ext), std::string::npos);
+        EXPECT_NE(tms7::image_format_for_path("prog" + ext), tms7::ImageFormat::binary);
+    }
+    EXPECT_GE(extensions, 6);
+    EXPECT_NE(manual.find("may end in K, M or G, in either case"), std::string::npos);
+    EXPECT_NE(help.find("may end in K, M, G"), std::string::npos);
+    const std::pair<const char*, std::uint64_t> counts[] = {
+        {"3K", 3000}, {"3k", 3000}, {"5M", 5000000}, {"5m", 5000000}, {"2G", 2000000000}, {"2g", 2000000000},
+    };
+    for (const auto& [text, value] : counts) EXPECT_EQ(tms7::sim::parse_count(text), value) << text;
 }
 
 TEST(SimTool, BadInputExitsWith2) {
