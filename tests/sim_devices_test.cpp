@@ -266,6 +266,51 @@ TEST(SimInterrupts, IdleWakesOnTheTimerAndReturnsPastIt) {
     EXPECT_EQ(u.r(0x62), 0x0E);  // return address: past the IDLE
 }
 
+// A peripheral access takes effect at the first cycle of its instruction: the
+// timer counts from the first cycle of the MOVP that starts it, whose own 11
+// cycles are already timer time, so its flag comes 80 cycles after the MOVP
+// began (cycle 103), not after it ended (114).
+TEST(SimTimer, CountsFromTheFirstCycleOfTheStartingInstruction) {
+    TestMachine t;
+    t.load_image(timer_program(false));
+    t.instructions(4);  // up to and with MOVP %80,P3 (cycles 23-33)
+    ASSERT_EQ(t.m.cpu.cycles, 34u);
+    EXPECT_EQ(bus_peek(t.m, 0x102), 8) << "one clock of 8 cycles has passed";
+    t.m.cpu.cycles = 102;
+    update_timers(t.m);
+    EXPECT_EQ(t.m.peripherals.iocnt0 & 0x08, 0);
+    t.m.cpu.cycles = 103;
+    update_timers(t.m);
+    EXPECT_EQ(t.m.peripherals.iocnt0 & 0x08, 0x08);
+}
+
+// IDLE ends at the very cycle of the event, or when its own 6 cycles are over
+// if the event falls within them; the interrupt entry takes 17 cycles.
+TEST(SimInterrupts, IdleEndsAtTheEventOrAtItsOwnEnd) {
+    struct Case {
+        unsigned nops;             // NOPs (5 cycles) before the IDLE, which begins at 50 + 5 x nops
+        std::uint64_t handler_at;  // the cycle the handler's first instruction begins
+    };
+    const Case cases[] = {
+        {0, 103 + 17},        // IDLE from 50 to 56, the underflow at 103
+        {10, 106 + 17},       // IDLE from 100 to 106: the underflow at 103 falls within it
+        {11, 103 + 2 + 19},   // NOP from 100 to 105 runs on, the interrupt comes before the IDLE
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nops);
+        Image image = timer_program(true);
+        std::vector<std::uint8_t> code(c.nops, 0x00);
+        code.insert(code.end(), {0x01, 0xE0, 0xFD});  // IDLE; JMP back to it
+        put(image, 0xF00D, code);
+        TestMachine t;
+        t.load_image(image);
+        t.m.attributes[0xF020] |= AT_BREAK;
+        t.run_cycles(1000);
+        EXPECT_EQ(t.m.run.stop, StopReason::address);
+        EXPECT_EQ(t.m.cpu.cycles, c.handler_at);
+    }
+}
+
 TEST(SimInterrupts, IdleEndsTheRunWhenNothingCanWakeIt) {
     struct Case {
         const char* name;
