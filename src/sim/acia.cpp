@@ -7,7 +7,9 @@ namespace {
 
 bool receive_interrupt_enabled(const Acia& acia) { return (acia.control & 0x80) != 0; }
 bool transmit_interrupt_enabled(const Acia& acia) { return ((acia.control >> 5) & 3) == 1; }
-bool receiver_wants_input(const Acia& acia) { return !acia.in_reset && !acia.rdrf && !acia.input_ended; }
+bool receiver_wants_input(const Acia& acia) {
+    return acia.receiver_on && !acia.in_reset && !acia.rdrf && (acia.held || !acia.input_ended);
+}
 
 }  // namespace
 
@@ -32,7 +34,7 @@ std::uint8_t acia_peek(const Acia& acia, unsigned offset) {
 
 std::uint8_t acia_read(Acia& acia, unsigned offset, std::uint64_t now) {
     if (offset == 0) {
-        bool quiet = acia.input_ended && !acia.rdrf && acia.tdre && acia.transmit_done == NEVER;
+        bool quiet = acia.input_ended && !acia.held && !acia.rdrf && acia.tdre && acia.transmit_done == NEVER;
         acia.idle_status_reads = quiet ? acia.idle_status_reads + 1 : 0;
         return acia_status(acia);
     }
@@ -48,12 +50,16 @@ void acia_write(Acia& acia, unsigned offset, std::uint8_t value, std::uint64_t n
     if (offset == 0) {
         acia.control = value;
         if ((value & 3) == 3) {
+            // The byte the program has not read goes back to the head of the
+            // input rather than being lost.
+            if (acia.rdrf) acia.held = true;
             acia.in_reset = true;
             acia.rdrf = acia.ovrn = false;
             acia.tdre = true;
             acia.transmit_done = NEVER;
-        } else if (acia.in_reset) {
+        } else if (acia.in_reset || !acia.receiver_on) {
             acia.in_reset = false;
+            acia.receiver_on = true;
             acia.next_receive = now + ACIA_CHARACTER_CYCLES;
         }
         return;
@@ -75,6 +81,12 @@ void acia_update(Acia& acia, std::uint64_t now, bool cpu_waits, SimHost& host) {
         acia.transmit_done = NEVER;
     }
     if (!receiver_wants_input(acia) || now < acia.next_receive || acia.transmit_done != NEVER) return;
+    if (acia.held) {
+        acia.held = false;
+        acia.rdrf = true;
+        acia.next_receive = NEVER;
+        return;
+    }
     std::uint8_t byte = 0;
     switch (host.receive(byte, cpu_waits)) {
     case ReceiveResult::byte:
@@ -96,7 +108,7 @@ std::uint64_t acia_next_event(const Acia& acia) {
 bool acia_may_interrupt(const Acia& acia) {
     if (acia.in_reset) return false;
     if (transmit_interrupt_enabled(acia)) return true;
-    return receive_interrupt_enabled(acia) && (acia.rdrf || acia.ovrn || !acia.input_ended);
+    return receive_interrupt_enabled(acia) && (acia.rdrf || acia.ovrn || acia.held || !acia.input_ended);
 }
 
 }  // namespace tms7::sim

@@ -1,10 +1,12 @@
 // An MC6850-compatible serial port: control/status at its base address,
 // transmit/receive data at base + 1. The transmitter hands each byte to the
 // host at once and shows TDRE clear for one character time. The receiver
-// takes the next byte from the host one character time after the previous one
-// was read and after the transmitter fell silent, as a terminal that waits
-// for the echo: no input is lost to overrun, nor to the read that a MOVP to
-// the data register makes first.
+// stays off from power-on until the program writes a control word that is not
+// a master reset; from then on it takes the next byte from the host one
+// character time after the previous one was read and after the transmitter
+// fell silent, as a terminal that waits for the echo: no input is lost to a
+// slow start-up, to overrun, to a master reset, nor to the read that a MOVP
+// to the data register makes first.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +33,14 @@ struct Acia {
     std::uint8_t line = 0;        // 1 = INT1, 3 = INT3, 0 = not wired
     std::uint8_t control = 0;
     bool in_reset = false;        // counter-divide bits 11 written last
+    bool receiver_on = false;     // a control word other than a master reset written since power-on
     std::uint8_t receive_data = 0;
+    bool held = false;            // receive_data was dropped by a master reset unread: it comes again
     bool rdrf = false, ovrn = false, tdre = true;
     bool input_ended = false;
     bool output_failed = false;
     std::uint64_t transmit_done = NEVER;   // when TDRE comes back
-    std::uint64_t next_receive = ACIA_CHARACTER_CYCLES;  // when to look at the input
+    std::uint64_t next_receive = NEVER;  // when to look at the input
     std::uint64_t bytes_sent = 0;
     std::uint64_t idle_status_reads = 0;  // see ACIA_STARVED_READS
 };

@@ -121,6 +121,7 @@ void warn_rom_write(Machine& m, std::uint16_t address, std::uint8_t value) {
     m.host->warning("warning: write of " + hex2(value) + "H to ROM at " + hex4(address) +
                     "H ignored (instruction at " + hex4(m.cpu.instruction_pc) +
                     "H); later writes to ROM are not reported");
+    m.run.next_event = 0;  // the warning wrote out buffered output: see whether it failed
 }
 
 }  // namespace

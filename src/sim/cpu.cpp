@@ -26,6 +26,7 @@ bool undefined_opcode(Machine& m, std::uint8_t op) {
                            (op == 0xB1 ? "MOV B,A" : "a one-byte no-op (5 cycles)") +
                            "; reported once per opcode";
         m.host->warning(text);
+        m.run.next_event = 0;  // the warning wrote out buffered output: see whether it failed
     }
     return true;
 }
@@ -76,7 +77,10 @@ int service_events(Machine& m) {
     if (m.has_acia) {
         acia_update(m.acia, c.cycles, c.idle, *m.host);
         update_interrupt_lines(m);
-        if (m.acia.output_failed) stop(m, StopReason::output_error);
+        // The serial port's output, buffered by the host, may fail to go out
+        // on any of the host's calls (a byte sent, input looked at, a
+        // warning): the run ends at the first failure.
+        if (m.acia.output_failed || m.host->output_failed()) stop(m, StopReason::output_error);
         if (acia_starved(m.acia)) stop(m, StopReason::input_exhausted);
         if (m.acia.bytes_sent >= m.run.output_limit) stop(m, StopReason::output_limit);
         next = earliest(next, acia_next_event(m.acia));
@@ -198,7 +202,10 @@ void run(Machine& m) {
 
 void run_observed(Machine& m, StepObserver& observer) {
     ForwardingObserver forward(observer);
-    while (m.run.stop == StopReason::none) step_with(m, forward);
+    while (m.run.stop == StopReason::none) {
+        step_with(m, forward);
+        if (observer.failed()) stop(m, StopReason::trace_error);
+    }
 }
 
 }  // namespace tms7::sim

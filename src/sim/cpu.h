@@ -19,6 +19,8 @@ public:
     virtual void instruction_not_run(const Machine& m) = 0;
     // Interrupt `level` (1-5) was taken; the machine is at its vector.
     virtual void interrupt_taken(const Machine& m, int level, std::uint64_t cycle) = 0;
+    // True once the observer's output failed: the run ends.
+    virtual bool failed() const = 0;
 };
 
 // The chip's reset: peripherals to their reset values, ST = 0, the old PC

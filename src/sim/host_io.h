@@ -19,6 +19,7 @@ public:
     ~StdioHost() override;
     ReceiveResult receive(std::uint8_t& byte, bool may_wait) override;
     bool transmit(std::uint8_t byte) override;
+    bool output_failed() const override { return output_failed_; }
     void warning(std::string_view text) override;
     // Writes out what is buffered; false when standard output failed.
     bool flush();

@@ -63,6 +63,7 @@ enum class StopReason : std::uint8_t {
     returned,         // the routine under test returned
     undefined_opcode, // with --strict
     output_error,
+    trace_error,
     input_exhausted,  // a program polling the serial port for input after its end
 };
 

@@ -13,8 +13,9 @@ namespace {
 constexpr std::string_view USAGE =
     "usage: tms7sim [OPTIONS] IMAGE...\n"
     "\n"
-    "Runs ROM images as tms7link writes them (Intel HEX .hex, S-records .s19/.srec,\n"
-    "anything else binary) on a simulated TMS7000.\n"
+    "Runs ROM images as tms7link writes them (Intel HEX .hex/.ihx, S-records\n"
+    ".s19/.s28/.srec/.mot, anything else binary; - reads a binary image from\n"
+    "standard input) on a simulated TMS7000.\n"
     "\n"
     "  --chip=NAME           TMS7000 (default), TMS7001, TMS7002, TMS7020, TMS7040,\n"
     "                        TMS7041, TMS7042, TMS70C00, TMS70C02, TMS70C20, TMS70C40,\n"
@@ -24,7 +25,7 @@ constexpr std::string_view USAGE =
     "  --acia=ADDR[,INTn]    MC6850-compatible serial port at ADDR (status/control) and\n"
     "                        ADDR+1 (data), fed from standard input, writing to standard\n"
     "                        output, its interrupt on INT1 or INT3\n"
-    "  --cycles=N            stop after N machine cycles (5M, 2G: millions, billions)\n"
+    "  --cycles=N            stop after N machine cycles\n"
     "  --until=ADDR          stop when the program counter reaches ADDR (repeatable)\n"
     "  --max-output=N        stop after N bytes went out of the serial port\n"
     "  --trace[=FILE]        one line per instruction (to standard error without FILE,\n"
@@ -38,6 +39,9 @@ constexpr std::string_view USAGE =
     "                        check them when the run stops\n"
     "  --strict              an undefined opcode is an error, not a warning\n"
     "  --help, --version\n"
+    "\n"
+    "Addresses and values: 0xF000, 0F000H, $F000 or decimal. Counts (--cycles,\n"
+    "--max-output) may end in K, M, G: thousands, millions, billions (5M, 2G).\n"
     "\n"
     "Exit code 0 when the run stopped as asked, 1 when an expectation failed or the\n"
     "routine did not return, 2 for bad input or options.\n";
@@ -62,9 +66,11 @@ std::optional<std::uint16_t> parse_address(std::string_view text) {
 bool parse_acia(std::string_view text, AciaPlacement& placement, std::string& error) {
     std::string_view address = text;
     std::string_view line;
+    bool has_line = false;
     if (auto comma = text.find(','); comma != std::string_view::npos) {
         address = text.substr(0, comma);
         line = text.substr(comma + 1);
+        has_line = true;
     }
     auto base = parse_address(address);
     if (!base) {
@@ -73,7 +79,11 @@ bool parse_acia(std::string_view text, AciaPlacement& placement, std::string& er
     }
     placement.base = *base;
     placement.line = 0;
-    if (line.empty()) return true;
+    if (!has_line) return true;
+    if (line.empty()) {
+        error = "--acia: the interrupt line after the comma is missing; give INT1 or INT3, or leave out the comma";
+        return false;
+    }
     if (equal_ignoring_case(line, "INT1") || line == "1") {
         placement.line = 1;
     } else if (equal_ignoring_case(line, "INT3") || line == "3") {

@@ -84,10 +84,10 @@ std::string stop_text(const Machine& m, const SimOptions& options) {
     const RunControl& r = m.run;
     switch (r.stop) {
     case StopReason::cycle_limit:
-        if (r.call_mode) return "the routine did not return within " + std::to_string(r.cycle_limit) + " cycles";
+        if (r.call_mode) return "the routine did not return within " + count_of(r.cycle_limit, "cycle");
         return "cycle limit reached";
     case StopReason::address: return "reached " + hex4(r.stop_pc) + "H";
-    case StopReason::output_limit: return "output limit reached (" + std::to_string(r.output_limit) + " bytes)";
+    case StopReason::output_limit: return "output limit reached (" + count_of(r.output_limit, "byte") + ")";
     case StopReason::idle:
         if ((m.cpu.st & ST_I) == 0) return "IDLE at " + hex4(m.cpu.instruction_pc) + "H with interrupts disabled";
         return "IDLE at " + hex4(m.cpu.instruction_pc) + "H with no interrupt left to end it";
@@ -95,6 +95,7 @@ std::string stop_text(const Machine& m, const SimOptions& options) {
     case StopReason::undefined_opcode:
         return "undefined opcode " + hex2(r.stop_opcode) + "H at " + hex4(r.stop_pc) + "H (--strict)";
     case StopReason::output_error: return "standard output could not be written";
+    case StopReason::trace_error: return "the trace could not be written";
     case StopReason::input_exhausted:
         return "the program waits for serial input after its end (" + std::to_string(ACIA_STARVED_READS) +
                " status reads with nothing to receive or send)";
@@ -108,7 +109,8 @@ int stop_exit_code(const Machine& m, std::vector<std::string>& messages) {
     const RunControl& r = m.run;
     switch (r.stop) {
     case StopReason::undefined_opcode:
-    case StopReason::output_error: return 2;
+    case StopReason::output_error:
+    case StopReason::trace_error: return 2;
     case StopReason::cycle_limit:
     case StopReason::idle:
     case StopReason::input_exhausted: return r.call_mode ? 1 : 0;
@@ -163,7 +165,9 @@ SimulationResult simulate(const SimOptions& options, const Image& image, SimHost
     if (options.trace && trace != nullptr) {
         Tracer tracer(*trace);
         run_observed(m, tracer);
-        if (!tracer.flush()) {
+        // A write that failed during the run ended it and the summary says
+        // so; the last lines can still fail once the run has stopped.
+        if (!tracer.flush() && m.run.stop != StopReason::trace_error) {
             result.exit_code = 2;
             result.messages.push_back("the trace could not be written");
         }
@@ -173,8 +177,8 @@ SimulationResult simulate(const SimOptions& options, const Image& image, SimHost
     int code = stop_exit_code(m, result.messages);
     if (code == 0) check_expectations(m, options, result);
     if (code > result.exit_code) result.exit_code = code;
-    result.summary = std::to_string(m.cpu.cycles) + " cycles, " + std::to_string(m.cpu.instructions) +
-                     " instructions, stopped: " + stop_text(m, options);
+    result.summary = count_of(m.cpu.cycles, "cycle") + ", " + count_of(m.cpu.instructions, "instruction") +
+                     ", stopped: " + stop_text(m, options);
     return result;
 }
 

@@ -32,6 +32,11 @@ inline std::string hex2(std::uint32_t value) {
     return out;
 }
 
+// "1 cycle", "0 cycles", "5 cycles": `count` and the word, plural unless 1.
+inline std::string count_of(std::uint64_t count, std::string_view word) {
+    return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+}
+
 inline std::string hex4(std::uint32_t value) {
     std::string out;
     append_hex(out, value, 4);

@@ -41,7 +41,7 @@ public:
     void interrupt_taken(const Machine& m, int level, std::uint64_t cycle) override;
     // Writes what is buffered; false when the sink failed now or before.
     bool flush();
-    bool failed() const { return failed_; }
+    bool failed() const override { return failed_; }
 
 private:
     void append_state(const Machine& m);

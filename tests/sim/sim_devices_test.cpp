@@ -266,6 +266,51 @@ TEST(SimInterrupts, IdleWakesOnTheTimerAndReturnsPastIt) {
     EXPECT_EQ(u.r(0x62), 0x0E);  // return address: past the IDLE
 }
 
+// A peripheral access takes effect at the first cycle of its instruction: the
+// timer counts from the first cycle of the MOVP that starts it, whose own 11
+// cycles are already timer time, so its flag comes 80 cycles after the MOVP
+// began (cycle 103), not after it ended (114).
+TEST(SimTimer, CountsFromTheFirstCycleOfTheStartingInstruction) {
+    TestMachine t;
+    t.load_image(timer_program(false));
+    t.instructions(4);  // up to and with MOVP %80,P3 (cycles 23-33)
+    ASSERT_EQ(t.m.cpu.cycles, 34u);
+    EXPECT_EQ(bus_peek(t.m, 0x102), 8) << "one clock of 8 cycles has passed";
+    t.m.cpu.cycles = 102;
+    update_timers(t.m);
+    EXPECT_EQ(t.m.peripherals.iocnt0 & 0x08, 0);
+    t.m.cpu.cycles = 103;
+    update_timers(t.m);
+    EXPECT_EQ(t.m.peripherals.iocnt0 & 0x08, 0x08);
+}
+
+// IDLE ends at the very cycle of the event, or when its own 6 cycles are over
+// if the event falls within them; the interrupt entry takes 17 cycles.
+TEST(SimInterrupts, IdleEndsAtTheEventOrAtItsOwnEnd) {
+    struct Case {
+        unsigned nops;             // NOPs (5 cycles) before the IDLE, which begins at 50 + 5 x nops
+        std::uint64_t handler_at;  // the cycle the handler's first instruction begins
+    };
+    const Case cases[] = {
+        {0, 103 + 17},        // IDLE from 50 to 56, the underflow at 103
+        {10, 106 + 17},       // IDLE from 100 to 106: the underflow at 103 falls within it
+        {11, 103 + 2 + 19},   // NOP from 100 to 105 runs on, the interrupt comes before the IDLE
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nops);
+        Image image = timer_program(true);
+        std::vector<std::uint8_t> code(c.nops, 0x00);
+        code.insert(code.end(), {0x01, 0xE0, 0xFD});  // IDLE; JMP back to it
+        put(image, 0xF00D, code);
+        TestMachine t;
+        t.load_image(image);
+        t.m.attributes[0xF020] |= AT_BREAK;
+        t.run_cycles(1000);
+        EXPECT_EQ(t.m.run.stop, StopReason::address);
+        EXPECT_EQ(t.m.cpu.cycles, c.handler_at);
+    }
+}
+
 TEST(SimInterrupts, IdleEndsTheRunWhenNothingCanWakeIt) {
     struct Case {
         const char* name;
@@ -330,6 +375,8 @@ TEST(SimSerial, ReceiveOneByteAtATimeAndMovpReadsFirst) {
     TestMachine t("ab");
     // MOVP A,P241 writes the data register but reads it first, as the chip does.
     t.load({0x82, 0xF1, 0xE0, 0xFE}, with_acia(0));
+    bus_write(t.m, 0x1F0, 0x03);
+    bus_write(t.m, 0x1F0, 0x15);
     t.run_cycles(ACIA_CHARACTER_CYCLES * 3);
     EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, ACIA_RDRF);  // 'a' is held, 'b' waits
     EXPECT_EQ(bus_read(t.m, 0x1F1), 'a');
@@ -340,6 +387,60 @@ TEST(SimSerial, ReceiveOneByteAtATimeAndMovpReadsFirst) {
     t.instructions(1);  // MOVP A,P241
     EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, 0);
     EXPECT_EQ(t.host.output, std::string(2, '\0'));  // A = 0 sent at the start and now
+}
+
+// The receiver is off until the program writes a control word that is not a
+// master reset, however long its start-up takes; the first byte comes one
+// character time after that word. A master reset drops no byte: one received
+// but not read comes again once the port is set up again.
+TEST(SimSerial, ReceiverWaitsForTheSetUpAndAMasterResetLosesNothing) {
+    const std::uint64_t start_up = 50 * ACIA_CHARACTER_CYCLES;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> writes;  // control words after the start-up
+        bool receives;
+    };
+    const Case cases[] = {
+        {"never set up", {}, false},
+        {"master reset only", {0x03}, false},
+        {"master reset, then the control word", {0x03, 0x15}, true},
+        {"a control word without a master reset", {0x15}, true},
+        {"set up, then reset again", {0x03, 0x15, 0x03}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMachine t("xyz");
+        t.load({0xE0, 0xFE}, with_acia(0));
+        t.run_cycles(start_up);
+        EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, 0);
+        for (std::uint8_t word : c.writes) bus_write(t.m, 0x1F0, word);
+        t.run_cycles(ACIA_CHARACTER_CYCLES - 10);
+        EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, 0) << "not before one character time";
+        t.run_cycles(20);
+        EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, c.receives ? ACIA_RDRF : 0);
+        if (c.receives) {
+            EXPECT_EQ(bus_read(t.m, 0x1F1), 'x');
+        }
+    }
+    // 'x' arrives, the program resets the port before reading it, and sets it
+    // up again: 'x' comes again, then 'y' and 'z'.
+    TestMachine t("xyz");
+    t.load({0xE0, 0xFE}, with_acia(0));
+    bus_write(t.m, 0x1F0, 0x15);
+    t.run_cycles(2 * ACIA_CHARACTER_CYCLES);
+    EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, ACIA_RDRF);
+    bus_write(t.m, 0x1F0, 0x03);
+    EXPECT_EQ(bus_peek(t.m, 0x1F0), ACIA_TDRE);
+    t.run_cycles(2 * ACIA_CHARACTER_CYCLES);
+    EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, 0) << "nothing while in reset";
+    bus_write(t.m, 0x1F0, 0x15);
+    std::string received;
+    for (int i = 0; i < 3; ++i) {
+        t.run_cycles(ACIA_CHARACTER_CYCLES + 10);
+        EXPECT_EQ(bus_peek(t.m, 0x1F0) & ACIA_RDRF, ACIA_RDRF);
+        received += static_cast<char>(bus_read(t.m, 0x1F1));
+    }
+    EXPECT_EQ(received, "xyz");
 }
 
 // An echo program driven by the receive interrupt on INT1; when the input

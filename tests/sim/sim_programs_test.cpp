@@ -1,8 +1,11 @@
 // Whole programs: each folder of tests/sim/programs holds TMS7000 sources,
 // assembled with tms7asm, linked with tms7link and run with tms7sim once per
-// line of its `command` file (standard input from `input` when present). The
+// line of its `command` file (standard input from `input` when present; a
+// line that begins with "| " has `input` piped in through cat instead). The
 // transcript of the runs (command, standard output, standard error, exit
-// code and any trace file) must equal expected.transcript. With
+// code and any trace file) must equal expected.transcript. A piped run's
+// cycle and instruction counts depend on when the bytes come through the
+// pipe, so its transcript shows N for them. With
 // TMS7_UPDATE_FIXTURES=1 the transcripts are rewritten; review the diff.
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "support/scratch_dir.h"
@@ -66,11 +70,20 @@ std::string run_fixture(const fs::path& fixture) {
     Run linked = run_in_dir(dir, std::string("'") + TMS7_LINK_PATH + "' -o " + sources.at(0) + ".hex" + objects);
     EXPECT_EQ(linked.exit_code, 0) << linked.err;
     std::string transcript;
-    for (const std::string& args : lines_of(read_file(fixture / "command"))) {
+    for (std::string args : lines_of(read_file(fixture / "command"))) {
+        bool piped = args.rfind("| ", 0) == 0;
         std::string input = fs::exists(fixture / "input") ? " <input" : " </dev/null";
-        Run run = run_in_dir(dir, std::string("'") + TMS7_SIM_PATH + "' " + args + input);
-        transcript += "$ tms7sim " + args + "\n" + run.out;
+        std::string prompt = "$ tms7sim ";
+        if (piped) {
+            args.erase(0, 2);
+            input.clear();
+            prompt = "$ cat input | tms7sim ";
+        }
+        std::string sim = std::string("'") + TMS7_SIM_PATH + "' " + args + input;
+        Run run = run_in_dir(dir, piped ? "cat input | " + sim : sim);
+        transcript += prompt + args + "\n" + run.out;
         if (!run.out.empty() && run.out.back() != '\n') transcript += "\n";
+        if (piped) run.err = std::regex_replace(run.err, std::regex(R"(\d+ (cycles?), \d+ (instructions?))"), "N $1, N $2");
         transcript += run.err + "exit " + std::to_string(run.exit_code) + "\n";
         if (std::string trace = trace_file(args); !trace.empty()) {
             transcript += "--- " + trace + "\n" + read_file(dir / trace);

@@ -28,6 +28,10 @@ TEST(SimOptions, AcceptedAndRefused) {
          "TMS70C00, TMS70C02, TMS70C20, TMS70C40, TMS70C42, TMS70C46"},
         {{"--mode=expanded", "p.hex"}, "unknown mode \"expanded\"; use single-chip, peripheral, full or microprocessor"},
         {{"--acia=0x1F0,INT2", "p.hex"}, "--acia: the interrupt line is INT1 or INT3, not \"INT2\""},
+        {{"--acia=0x01F0,", "p.hex"},
+         "--acia: the interrupt line after the comma is missing; give INT1 or INT3, or leave out the comma"},
+        {{"--acia=0x1F0,INT1,INT3", "p.hex"}, "--acia: the interrupt line is INT1 or INT3, not \"INT1,INT3\""},
+        {{"--acia=,INT1", "p.hex"}, "--acia needs an address such as 0x01F0, not \"\""},
         {{"--acia=0x1F0", "--acia=0x1F4", "p.hex"}, "--acia is given twice; the simulator has one serial port"},
         {{"--acia=serial", "p.hex"}, "--acia needs an address such as 0x01F0, not \"serial\""},
         {{"--cycles=lots", "p.hex"}, "--cycles needs a count such as 1000000 or 5M, not \"lots\""},
@@ -127,7 +131,10 @@ TEST(SimSession, UnitTestModeAndStops) {
          "16 cycles, 2 instructions, stopped: reached F004H"},
         {{"--set=R200=1"}, 2, {"R200 is beyond the register file of TMS7000 (R0-R127)"}, ""},
         {{"--chip=TMS7002", "--set=R200=1", "--expect=R200=1", "--cycles=1"}, 0, {},
-         "7 cycles, 1 instructions, stopped: cycle limit reached"},
+         "7 cycles, 1 instruction, stopped: cycle limit reached"},
+        {{"--call=0xF005", "--cycles=1"}, 1, {},
+         "7 cycles, 1 instruction, stopped: the routine did not return within 1 cycle"},
+        {{"--cycles=0"}, 0, {}, "0 cycles, 0 instructions, stopped: cycle limit reached"},
     };
     Image image = routines();
     for (const RunCase& c : cases) {
@@ -153,7 +160,7 @@ TEST(SimSession, StartWithoutVectorNeedsAStartAddress) {
     image.start = 0x2000;
     result = simulate_args({}, image);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.summary, "6 cycles, 1 instructions, stopped: IDLE at 2000H with interrupts disabled");
+    EXPECT_EQ(result.summary, "6 cycles, 1 instruction, stopped: IDLE at 2000H with interrupts disabled");
 }
 
 TEST(SimSession, OutputLimitAndStrictStops) {
@@ -172,6 +179,11 @@ TEST(SimSession, OutputLimitAndStrictStops) {
     EXPECT_EQ(host.output, "AAA");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.summary, "47 cycles, 5 instructions, stopped: output limit reached (3 bytes)");
+    SimOptions one_byte;
+    ASSERT_TRUE(parse_sim_options({"--acia=0x1F0", "--max-output=1", "x.hex"}, one_byte, error));
+    MemoryHost one;
+    EXPECT_EQ(simulate(one_byte, image, one, nullptr).summary,
+              "11 cycles, 1 instruction, stopped: output limit reached (1 byte)");
 
     image.set(0xF004, 0xFE);  // JMP to the undefined opcode at F005
     image.set(0xF003, 0xE0);
@@ -194,6 +206,83 @@ TEST(SimSession, OutputLimitAndStrictStops) {
     EXPECT_EQ(trace.text(),
               "         0  F000  A2 41 F1     MOVP %41H,P241           A=00 B=00 SP=01 ST=----\n"
               "        11  F003  E0 00        JMP 0F005H               A=00 B=00 SP=01 ST=----\n");
+}
+
+// A sink that takes `room` bytes of trace and fails on the write after.
+class FullTraceSink : public TraceSink {
+public:
+    explicit FullTraceSink(std::size_t room) : room_(room) {}
+    bool write(std::string_view text) override {
+        if (text.size() > room_) return false;
+        room_ -= text.size();
+        return true;
+    }
+
+private:
+    std::size_t room_;
+};
+
+// A terminal whose output went away: nothing typed yet, and writing out what
+// was sent failed when the input was looked at.
+class ClosedTerminalHost : public SimHost {
+public:
+    ReceiveResult receive(std::uint8_t&, bool) override {
+        failed_ = true;
+        return ReceiveResult::nothing_yet;
+    }
+    bool transmit(std::uint8_t) override { return !failed_; }
+    bool output_failed() const override { return failed_; }
+    void warning(std::string_view) override {}
+
+private:
+    bool failed_ = false;
+};
+
+// The first failed write of the serial output or of the trace ends the run
+// there, with exit code 2, long before the cycle limit.
+TEST(SimSession, AFailedWriteEndsTheRunAtOnce) {
+    // F000: MOVP %15,P240 (set the port up); F003: MOVP %41,P241; JMP F003:
+    // an 'A' every 18 cycles, forever.
+    Image image;
+    const std::vector<std::uint8_t> code = {0xA2, 0x15, 0xF0, 0xA2, 0x41, 0xF1, 0xE0, 0xFB};
+    for (std::size_t i = 0; i < code.size(); ++i) image.set(static_cast<std::uint16_t>(0xF000 + i), code[i]);
+    image.set(0xFFFE, 0xF0);
+    image.set(0xFFFF, 0x00);
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(parse_sim_options({"--acia=0x1F0", "--cycles=1000G", "x.hex"}, options, error));
+
+    MemoryHost full;
+    full.output_room = 5;
+    SimulationResult result = simulate(options, image, full, nullptr);
+    EXPECT_EQ(full.output, "AAAAA");
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    EXPECT_EQ(result.summary, "112 cycles, 12 instructions, stopped: standard output could not be written");
+
+    // The failure shows when the program looks for input (the host writes
+    // out what was sent before it waits), not only when it sends.
+    Image polled;
+    const std::vector<std::uint8_t> poll = {0xA2, 0x15, 0xF0, 0xA7, 0x01, 0xF0, 0xFC};  // BTJZP %1,P240,$
+    for (std::size_t i = 0; i < poll.size(); ++i) polled.set(static_cast<std::uint16_t>(0xF000 + i), poll[i]);
+    polled.set(0xFFFE, 0xF0);
+    polled.set(0xFFFF, 0x00);
+    ClosedTerminalHost closed;
+    result = simulate(options, polled, closed, nullptr);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_LT(result.summary.find("stopped: standard output could not be written"), std::string::npos);
+    EXPECT_LT(std::stoull(result.summary), 2 * ACIA_CHARACTER_CYCLES) << result.summary;
+
+    // The trace: a sink full after 100000 bytes (some 1300 lines).
+    SimOptions traced;
+    ASSERT_TRUE(parse_sim_options({"--cycles=1000G", "--trace=t.txt", "x.hex"}, traced, error));
+    MemoryHost host;
+    FullTraceSink sink(100000);
+    result = simulate(traced, image, host, &sink);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.messages, std::vector<std::string>{}) << "the summary says it once";
+    EXPECT_LT(result.summary.find("stopped: the trace could not be written"), std::string::npos) << result.summary;
+    EXPECT_LT(std::stoull(result.summary), 100000u) << result.summary;
 }
 
 }  // namespace
