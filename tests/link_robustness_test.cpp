@@ -2,8 +2,8 @@
 // with an error no image and no map.
 #include <random>
 
-#include "codegen/object_writer.h"
 #include "link_support.h"
+#include "object/format.h"
 
 namespace tms7 {
 namespace {
