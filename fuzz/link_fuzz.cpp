@@ -24,14 +24,9 @@ void correct_check_words(std::string& bytes) {
     std::vector<std::pair<std::size_t, std::uint16_t>> fixes;
     tms7::scan_records(bytes, [&](const tms7::Record& r) {
         if (!r.complete()) return true;
-        std::size_t at = 0;
-        switch (r.tag->layout) {
-        case tms7::RecordLayout::end_plain: at = r.offset + 1; break;
-        case tms7::RecordLayout::end_absolute: at = r.offset + 7; break;
-        case tms7::RecordLayout::end_relocatable: at = r.offset + 6; break;
-        default: return true;
-        }
-        fixes.push_back({at, r.check_computed});
+        std::span<const tms7::RecordField> fields = tms7::record_fields(r.tag->layout);
+        if (fields.empty() || fields.back() != tms7::RecordField::check_word) return true;
+        fixes.push_back({r.offset + r.size - 2, r.check_computed});
         return true;
     });
     for (auto [at, check] : fixes) {

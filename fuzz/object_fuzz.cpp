@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "codegen/object_dump.h"
 #include "fuzz_target.h"
+#include "object/object_dump.h"
 
 TMS7_FUZZ_TARGET(object) {
     std::string out;

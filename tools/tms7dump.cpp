@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "codegen/object_dump.h"
 #include "common/files.h"
 #include "common/long_options.h"
 #include "common/printable.h"
 #include "common/version.h"
+#include "object/object_dump.h"
 
 namespace {
 

@@ -5,20 +5,13 @@
 
 #include "link/link.h"
 #include "link/link_text.h"
+#include "object/format.h"
 
 namespace tms7 {
 
 using link_text::address;
 
 namespace {
-
-struct Limits {
-    std::int64_t low, high;
-};
-// By range class 0..5, for byte and for word fields.
-constexpr Limits byte_limits[] = {{-256, 255}, {-128, 255}, {-128, 127}, {0, 255}, {0, 127}, {128, 255}};
-constexpr Limits word_limits[] = {{-65536, 65535}, {-32768, 65535}, {-32768, 32767},
-                                  {0, 65535},      {0, 32767},      {32768, 65535}};
 
 // Complaints about single addresses, merged into ranges of consecutive ones.
 class ClashList {
@@ -141,8 +134,8 @@ private:
 
     void check_range(const CodeItem& item, const FieldPlace& place, std::int32_t value) {
         bool byte = item.code.size() == 1;
-        const Limits& limits = (byte ? byte_limits : word_limits)[item.range_class % 6];
-        if (value >= limits.low && value <= limits.high) return;
+        const ClassLimits& limits = (byte ? byte_class_limits : word_class_limits)[item.range_class % RANGE_CLASSES];
+        if (value >= limits.lower && value <= limits.upper) return;
         std::string where = link_.describe(place.module) + ", ";
         if (place.relocatable) {
             where += "segment " + link_.segments[part_of(place.module, place.segment).segment].name + " offset " +
@@ -151,7 +144,7 @@ private:
             where += "absolute address " + address(place.address);
         }
         link_.diagnostics.error(where + ": value " + link_text::signed_value(value) + " is outside " +
-                                std::to_string(limits.low) + ".." + std::to_string(limits.high) + " (" +
+                                std::to_string(limits.lower) + ".." + std::to_string(limits.upper) + " (" +
                                 (byte ? "byte" : "word") + " field, range class " +
                                 std::to_string(item.range_class) + ")");
     }

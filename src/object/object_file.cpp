@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "object/format.h"
 #include "object/object_records.h"
 
 namespace tms7 {
@@ -27,13 +28,11 @@ struct FieldTag {
     bool negative;
 };
 
-FieldTag field_tag(std::uint8_t tag) {
-    static constexpr ItemKind kinds[] = {ItemKind::segment_relative, ItemKind::external, ItemKind::segment_begin,
-                                         ItemKind::segment_end};
-    if (tag >= 0x32) return {kinds[(tag - 0x32) & 3], false};
-    std::uint8_t group = tag >= 0x20 ? 0x20 : 0x16;
-    int index = tag - group;
-    return {kinds[index & 3], index >= 4};
+FieldTag field_of_tag(std::uint8_t tag) {
+    // Indexed by FieldTarget.
+    static constexpr ItemKind kinds[FIELD_TARGETS] = {ItemKind::segment_relative, ItemKind::external,
+                                                      ItemKind::segment_begin, ItemKind::segment_end};
+    return {kinds[field_target(tag)], field_is_negative(tag)};
 }
 
 // Big-endian bytes as a number.
@@ -63,9 +62,10 @@ struct Builder {
     }
 
     bool start_module(const Record& r) {
-        if (r.format[0] != 0x03 || r.format[1] != 0x02) {
+        if (r.format[0] != FORMAT_BYTES[0] || r.format[1] != FORMAT_BYTES[1]) {
             return fail(r.offset, "unknown object format " + hex(r.format[0], 2) + " " + hex(r.format[1], 2) +
-                                      " in the module header (expected 03 02)");
+                                      " in the module header (expected " + hex(FORMAT_BYTES[0], 2) + " " +
+                                      hex(FORMAT_BYTES[1], 2) + ")");
         }
         module.emplace();
         module->offset = r.offset;
@@ -88,7 +88,7 @@ struct Builder {
             return fail(r.offset, "segment " + std::string(r.name) + " defined twice");
         }
         module->segments.push_back(
-            {static_cast<SegmentType>(r.tag_byte - 0x02), r.parameter, r.number, std::string(r.name), r.offset});
+            {static_cast<SegmentType>(r.tag_byte - TAG_RSEG), r.parameter, r.number, std::string(r.name), r.offset});
         return true;
     }
 
@@ -111,11 +111,11 @@ struct Builder {
         }
         item.number = r.number;
         if (r.tag->layout == RecordLayout::byte_part) {
-            item.kind = r.tag_byte == 0x1F ? ItemKind::external_part : ItemKind::segment_part;
+            item.kind = r.tag_byte == TAG_BYTE_PART_EXTERNAL ? ItemKind::external_part : ItemKind::segment_part;
             item.k = r.k;
             item.value = number_of(std::string(r.code) + std::string(r.lower));
         } else {
-            FieldTag f = field_tag(r.tag_byte);
+            FieldTag f = field_of_tag(r.tag_byte);
             item.kind = f.kind;
             item.value = number_of(r.code);
             std::size_t bits = r.code.size() * 8;
@@ -203,8 +203,8 @@ struct Builder {
         case RecordLayout::public_relocatable: module->publics.push_back(symbol_of(r, true)); return true;
         case RecordLayout::local_absolute:
         case RecordLayout::local_relocatable: module->locals.push_back(symbol_of(r, false)); return true;
-        case RecordLayout::byte_class: byte_class = static_cast<std::uint8_t>(r.tag_byte - 0x0A); return true;
-        case RecordLayout::word_class: word_class = static_cast<std::uint8_t>(r.tag_byte - 0x10); return true;
+        case RecordLayout::byte_class: byte_class = static_cast<std::uint8_t>(r.tag_byte - TAG_BYTE_CLASS); return true;
+        case RecordLayout::word_class: word_class = static_cast<std::uint8_t>(r.tag_byte - TAG_WORD_CLASS); return true;
         case RecordLayout::relocatable_field:
         case RecordLayout::byte_part:
         case RecordLayout::absolute_field:
@@ -301,9 +301,9 @@ namespace {
 bool starts_like_object(std::string_view bytes) {
     if (bytes.empty()) return true;  // the reader says that it is empty
     auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-    if (byte(0) == 0xFF) return bytes.size() == 1;
-    if (byte(0) != 0x00 && byte(0) != 0x01) return false;
-    return bytes.size() < 2 || byte(1) == 0x03 || (bytes.size() >= 3 && byte(2) == 0x02);
+    if (byte(0) == TAG_END_OF_FILE) return bytes.size() == 1;
+    if (byte(0) != TAG_MODULE_HEADER && byte(0) != TAG_NAME_HEADER) return false;
+    return bytes.size() < 2 || byte(1) == FORMAT_BYTES[0] || (bytes.size() >= 3 && byte(2) == FORMAT_BYTES[1]);
 }
 
 // The first bytes of a file, quoted: printable characters as they are, the

@@ -13,7 +13,7 @@
 namespace tms7 {
 
 struct ModuleHeader {
-    bool program = true;  // opened by NAME (tag 0x01); false: MODULE (tag 0x00), a library module
+    bool program = true;  // opened by NAME (TAG_NAME_HEADER); false: MODULE, a library module
     std::uint8_t module_type = 0;
     std::uint8_t day = 0, month = 0, year = 0;
     std::string name;
@@ -86,7 +86,7 @@ struct ObjectModule {
     std::vector<ObjectSymbol> publics;
     std::vector<ObjectSymbol> locals;
     std::vector<CodeItem> items;
-    bool assembled_with_errors = false;  // the error marker 0x3C
+    bool assembled_with_errors = false;  // the module has an error marker
     ModuleEnd end;
     std::uint16_t check = 0;
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "codegen/object_writer.h"
 #include "directives/directives.h"
 #include "directives/dispatch.h"
 #include "keywords/keywords.h"
+#include "object/format.h"
 #include "support/assembly_run.h"
 #include "support/line_fixture.h"
 #include "symbols/symbols.h"

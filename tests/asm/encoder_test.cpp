@@ -9,10 +9,10 @@
 
 #include "assembler.h"
 #include "codegen/encoder.h"
-#include "codegen/object_dump.h"
 #include "codegen/object_writer.h"
 #include "expr/expression.h"
 #include "keywords/keywords.h"
+#include "object/object_dump.h"
 #include "platform/memory_platform.h"
 #include "scanner/scanner.h"
 #include "support/assembly_run.h"

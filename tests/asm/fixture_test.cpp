@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "codegen/object_dump.h"
+#include "object/object_dump.h"
 #include "support/assembly_run.h"
 #include "support/fixture_files.h"
 

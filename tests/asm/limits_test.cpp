@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "codegen/object_dump.h"
+#include "object/object_dump.h"
 #include "support/assembly_run.h"
 
 using tms7::testing::assemble;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen/object_dump.h"
+#include "object/object_dump.h"
 #include "support/assembly_run.h"
 
 using tms7::testing::assemble;

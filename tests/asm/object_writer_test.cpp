@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "assembler.h"
-#include "codegen/object_dump.h"
 #include "codegen/object_writer.h"
 #include "expr/expression.h"
 #include "keywords/keywords.h"
+#include "object/object_dump.h"
 #include "platform/memory_platform.h"
 
 namespace tms7 {

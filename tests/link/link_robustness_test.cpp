@@ -2,7 +2,7 @@
 // with an error no image and no map.
 #include <random>
 
-#include "codegen/object_writer.h"
+#include "object/format.h"
 #include "support/link_support.h"
 
 namespace tms7 {

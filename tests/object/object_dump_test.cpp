@@ -10,11 +10,11 @@
 #include <random>
 #include <string>
 
+#include "object/format.h"
+#include "object/object_dump.h"
 #include "support/hex.h"
 #include "support/scratch_dir.h"
 #include "support/shell_run.h"
-#include "codegen/object_dump.h"
-#include "codegen/object_writer.h"
 
 namespace tms7 {
 namespace {

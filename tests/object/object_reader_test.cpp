@@ -6,11 +6,11 @@
 #include <random>
 #include <string>
 
-#include "support/hex.h"
-#include "codegen/object_dump.h"
-#include "codegen/object_writer.h"
+#include "object/format.h"
+#include "object/object_dump.h"
 #include "object/object_file.h"
 #include "support/assembly_run.h"
+#include "support/hex.h"
 
 namespace tms7 {
 namespace {

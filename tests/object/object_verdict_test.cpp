@@ -3,11 +3,11 @@
 // same reason, shown as the linker shows it.
 #include <random>
 
-#include "codegen/object_dump.h"
-#include "codegen/object_writer.h"
-#include "support/link_support.h"
+#include "object/format.h"
+#include "object/object_dump.h"
 #include "object/object_records.h"
 #include "support/hex.h"
+#include "support/link_support.h"
 
 namespace tms7 {
 namespace {

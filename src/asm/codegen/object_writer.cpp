@@ -3,43 +3,17 @@
 // are also counted and kept for the listing line in both passes.
 #include "codegen/object_writer.h"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
 
 #include "assembler.h"
 #include "expr/expression.h"
 #include "keywords/keywords.h"
 #include "listing/diagnostics.h"
+#include "object/format.h"
 #include "symbols/symbols.h"
 
 namespace tms7 {
-
-namespace {
-
-// Eight steps of the check word at once: the byte's bits enter least
-// significant first, so the table is indexed by the byte reversed.
-struct CheckTables {
-    std::array<std::uint16_t, 256> step{};
-    std::array<std::uint8_t, 256> reversed{};
-    constexpr CheckTables() {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i << 8;
-            for (int k = 0; k < 8; ++k) c = (c & 0x8000u) ? ((c << 1) ^ 0x8005u) & 0xFFFFu : (c << 1) & 0xFFFFu;
-            step[i] = static_cast<std::uint16_t>(c);
-            std::uint32_t r = 0;
-            for (int k = 0; k < 8; ++k) r |= ((i >> k) & 1u) << (7 - k);
-            reversed[i] = static_cast<std::uint8_t>(r);
-        }
-    }
-};
-constexpr CheckTables check_tables;
-
-}  // namespace
-
-std::uint16_t update_check(std::uint16_t check, std::uint8_t b) {
-    std::uint32_t index = (static_cast<std::uint32_t>(check) >> 8) ^ check_tables.reversed[b];
-    return static_cast<std::uint16_t>(check_tables.step[index] ^ ((static_cast<std::uint32_t>(check) << 8) & 0xFF00u));
-}
 
 namespace {
 
@@ -114,16 +88,6 @@ void emit_code_byte(Assembler& as, std::uint32_t b) { put_code_byte(as, b); }
 
 namespace {
 
-constexpr std::uint8_t TAG_BYTE_CLASS = 0x0A;
-constexpr std::uint8_t TAG_WORD_CLASS = 0x10;
-constexpr std::uint8_t TAG_BYTE_PART = 0x1E;
-constexpr std::uint8_t TAG_BYTE_PART_EXTERNAL = 0x1F;
-constexpr std::uint8_t TAG_ABSOLUTE_BYTE = 0x36;
-constexpr std::uint8_t TAG_ABSOLUTE_WORD = 0x37;
-constexpr std::uint8_t TAG_ABSOLUTE_LONG = 0x38;
-constexpr std::uint8_t TAG_LOCATION_ABSOLUTE = 0x3A;
-constexpr std::uint8_t TAG_LOCATION_RELOCATABLE = 0x3B;
-constexpr std::uint8_t NEGATIVE_OFFSET = 4;  // added to a byte or word tag
 constexpr int RELOCATABLE_LIMITS = 6;        // limits selector for relocatable offsets
 constexpr int RANGE_SELECTORS = 7;
 
@@ -133,13 +97,13 @@ bool is_plain_relocation(std::uint8_t reloc) {
            reloc == RK_SEGMENT_END;
 }
 
-// Tag offset 0..3 of a plain relocation kind within its group of four tags.
-std::uint8_t plain_tag_offset(std::uint8_t reloc) {
+// What a plain relocation kind refers to: its tag's place within the group.
+FieldTarget plain_target(std::uint8_t reloc) {
     switch (reloc) {
-    case RK_EXTERNAL: return 1;
-    case RK_SEGMENT_BEGIN: return 2;
-    case RK_SEGMENT_END: return 3;
-    default: return 0;
+    case RK_EXTERNAL: return TARGET_EXTERNAL;
+    case RK_SEGMENT_BEGIN: return TARGET_SEGMENT_BEGIN;
+    case RK_SEGMENT_END: return TARGET_SEGMENT_END;
+    default: return TARGET_SEGMENT;
     }
 }
 
@@ -180,7 +144,7 @@ std::uint8_t begin_plain_relocation(Assembler& as, std::uint8_t& announced, std:
         announced = c;
     }
     check_range(as, value, limits);
-    return low_byte(group_tag + plain_tag_offset(reloc) + (is_negative(value) ? NEGATIVE_OFFSET : 0));
+    return field_tag(low_byte(group_tag), plain_target(reloc), is_negative(value));
 }
 
 void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
@@ -193,8 +157,8 @@ void emit_byte_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
     }
     if (is_plain_relocation(reloc)) {
         std::uint8_t tag = begin_plain_relocation(as, as.object.byte_range_class, TAG_BYTE_CLASS,
-                                                  byte_value_limits[RELOCATABLE_LIMITS], 0x16u, value, reloc,
-                                                  range_class);
+                                                  byte_value_limits[RELOCATABLE_LIMITS], TAG_BYTE_FIELD, value,
+                                                  reloc, range_class);
         put_object_bytes(as, {tag, low_byte(number), low_byte(value)});
         keep_code_byte(as, value);
         return;
@@ -248,8 +212,8 @@ void emit_word_value(Assembler& as, std::uint32_t value, std::uint8_t reloc,
     }
     if (is_plain_relocation(reloc)) {
         std::uint8_t tag = begin_plain_relocation(as, as.object.word_range_class, TAG_WORD_CLASS,
-                                                  word_value_limits[RELOCATABLE_LIMITS], 0x20u, value, reloc,
-                                                  range_class);
+                                                  word_value_limits[RELOCATABLE_LIMITS], TAG_WORD_FIELD, value,
+                                                  reloc, range_class);
         put_object_bytes(as, {tag, low_byte(number), low_byte(value >> 8), low_byte(value)});
         keep_code_byte(as, value >> 8);
         keep_code_byte(as, value);
@@ -276,9 +240,9 @@ void emit_long_value(Assembler& as, std::uint32_t value, std::uint8_t reloc, std
     if (reloc == RK_ABSOLUTE) {
         put_object_byte(as, TAG_ABSOLUTE_LONG);
     } else {
-        std::uint32_t tag = 0x32;
+        std::uint32_t tag = TAG_LONG_FIELD;
         if (is_plain_relocation(reloc)) {
-            tag += plain_tag_offset(reloc);
+            tag += plain_target(reloc);
         } else {
             report_error(as, 1, reloc == RK_SEGMENT ? ERR_TYPE_CONFLICT : ERR_OPERATOR_NOT_ALLOWED);
         }
@@ -330,7 +294,7 @@ void emit_object_long(Assembler& as, std::uint32_t x) {
 
 void emit_object_name(Assembler& as, const SymbolEntry& symbol) {
     if (as.driver.pass_index != 1) return;  // nothing would be written
-    int length = symbol.name_length < 0 ? 0 : (symbol.name_length > 255 ? 255 : symbol.name_length);
+    int length = symbol.name_length < 0 ? 0 : std::min(symbol.name_length, NAME_LENGTH_MAX);
     put_object_byte(as, static_cast<std::uint32_t>(length));
     for (int i = 0; i < length; ++i) put_object_byte(as, pool_char(as, symbol.name_start + i));
 }
@@ -339,7 +303,7 @@ void emit_location_record(Assembler& as) {
     const LocationState& loc = as.location;
     if (loc.current_segment_kind == absolute) {
         put_object_byte(as, TAG_LOCATION_ABSOLUTE);
-        emit_object_word(as, 0);
+        emit_object_word(as, ABSOLUTE_MARKER);
     } else {
         put_object_byte(as, TAG_LOCATION_RELOCATABLE);
         put_object_byte(as, loc.current_segment_number);
@@ -351,7 +315,7 @@ void emit_symbol_address(Assembler& as, std::uint8_t absolute_tag, const SymbolE
                          std::uint32_t value) {
     if (symbol.kind == absolute) {
         put_object_byte(as, absolute_tag);
-        emit_object_word(as, 0);
+        emit_object_word(as, ABSOLUTE_MARKER);
     } else {
         put_object_byte(as, absolute_tag + 1u);
         put_object_byte(as, symbol.attributes & ATTR_INDEX);
@@ -364,8 +328,7 @@ void write_module_header(Assembler& as, int kind, int module_type) {
     // The header must precede the module's code, so it is written in pass 1.
     d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
     put_object_byte(as, static_cast<std::uint32_t>(kind));
-    put_object_byte(as, 0x03);
-    put_object_byte(as, 0x02);
+    for (std::uint8_t b : FORMAT_BYTES) put_object_byte(as, b);
     put_object_byte(as, static_cast<std::uint32_t>(module_type));
     put_object_byte(as, two_digits(d.date_time[3]));
     put_object_byte(as, two_digits(d.date_time[4]));
@@ -383,7 +346,7 @@ void write_module_header(Assembler& as, int kind, int module_type) {
 void ensure_module_started(Assembler& as) {
     if (!as.driver.module_header_allowed) return;
     if (as.driver.module_count > 0) report_error(as, as.driver.pass_index, ERR_UNMATCHED_MODULE);
-    write_module_header(as, 1, 0);
+    write_module_header(as, TAG_NAME_HEADER, 0);
 }
 
 void emit_value(Assembler& as, int size, std::uint32_t value, std::uint8_t reloc,

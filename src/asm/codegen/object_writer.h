@@ -18,9 +18,6 @@ struct ObjectState {
 
 enum ValueSize : std::uint8_t { SIZE_BYTE = 0, SIZE_WORD = 1, SIZE_LONG = 2 };
 
-// One step of the 0x8005 check word over the byte b, least significant bit first.
-std::uint16_t update_check(std::uint16_t check, std::uint8_t b);
-
 void emit_object_byte(Assembler& as, std::uint32_t b);
 void emit_code_byte(Assembler& as, std::uint32_t b);
 void emit_code_word(Assembler& as, std::uint32_t w);
@@ -28,11 +25,12 @@ void emit_object_word(Assembler& as, std::uint32_t w);
 void emit_object_long(Assembler& as, std::uint32_t x);
 void emit_object_name(Assembler& as, const SymbolEntry& symbol);
 void emit_location_record(Assembler& as);
-// The start of a public or local-symbol record: `absolute_tag` and 0x0000 for
-// an absolute symbol, `absolute_tag` + 1 and the segment number otherwise,
-// then the 32-bit value.
+// The start of a public or local-symbol record: `absolute_tag` (a tag of
+// object/format.h) and the absolute marker for an absolute symbol,
+// `absolute_tag` + 1 and the segment number otherwise, then the 32-bit value.
 void emit_symbol_address(Assembler& as, std::uint8_t absolute_tag, const SymbolEntry& symbol,
                          std::uint32_t value);
+// `kind` is the header's tag: TAG_NAME_HEADER or TAG_MODULE_HEADER.
 void write_module_header(Assembler& as, int kind, int module_type);
 void ensure_module_started(Assembler& as);
 void emit_value(Assembler& as, int size, std::uint32_t value, std::uint8_t reloc,

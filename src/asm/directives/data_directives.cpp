@@ -8,13 +8,13 @@
 #include "expr/expression.h"
 #include "keywords/keywords.h"
 #include "listing/diagnostics.h"
+#include "object/format.h"
 #include "scanner/scanner.h"
 
 namespace tms7 {
 
 namespace {
 
-constexpr std::uint32_t TEXT_RECORD = 0x39;
 constexpr int DATA_RANGE_CLASS = 1;
 // More items than a line can hold: a bound that no real line reaches.
 constexpr int DATA_ITEM_LIMIT = 2 * TEXT_BUFFER_SIZE;
@@ -48,7 +48,7 @@ void text_directive(Assembler& as) {
         int length = t.string_length;
         if (length < 0) length = 0;
         if (length > TEXT_BUFFER_SIZE - 2) length = TEXT_BUFFER_SIZE - 2;
-        emit_object_byte(as, TEXT_RECORD);
+        emit_object_byte(as, TAG_TEXT);
         emit_object_byte(as, static_cast<std::uint32_t>(length));
         // With "-" the last character is stored negated (an empty text has none).
         const bool negated = negate_last && length > 0;

@@ -5,12 +5,13 @@
 #include <bitset>
 #include <cstdint>
 
+#include "object/format.h"
 #include "symbols/symbol_entry.h"
 
 namespace tms7 {
 
 // Segment and external numbers run from 0 to 255 within a module.
-inline constexpr std::uint16_t MAX_MODULE_NUMBERS = 256;
+inline constexpr std::uint16_t MAX_MODULE_NUMBERS = MODULE_NUMBERS;
 
 struct LocationState {
     std::uint32_t location_counter = 0;

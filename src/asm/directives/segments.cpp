@@ -9,6 +9,7 @@
 #include "keywords/keywords.h"
 #include "listing/diagnostics.h"
 #include "listing/listing.h"
+#include "object/format.h"
 #include "scanner/scanner.h"
 #include "symbols/symbols.h"
 
@@ -17,7 +18,6 @@ namespace tms7 {
 namespace {
 
 constexpr int SEGMENT_TYPE_SHIFT = 12;
-constexpr int SEGMENT_PARAMETER_MAX = 31;
 
 struct SegmentParameter {
     bool given = false;
@@ -69,7 +69,7 @@ void declare_or_check_segment(Assembler& as, SymbolEntry& seg, std::uint16_t typ
 void write_segment_definition(Assembler& as, const SymbolEntry& seg, int type, int parameter) {
     DriverState& d = as.driver;
     d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
-    emit_object_byte(as, static_cast<std::uint32_t>(type + 2));
+    emit_object_byte(as, static_cast<std::uint32_t>(TAG_RSEG + type));
     emit_object_byte(as, static_cast<std::uint32_t>(parameter));
     emit_object_byte(as, as.location.current_segment_number);
     emit_object_name(as, seg);

@@ -13,15 +13,13 @@
 #include "listing/diagnostics.h"
 #include "listing/formatted_field.h"
 #include "listing/listing.h"
+#include "object/format.h"
 #include "scanner/scanner.h"
 #include "symbols/symbols.h"
 
 namespace tms7 {
 
 namespace {
-
-constexpr int TYPE_NUMBER_MAX = 255;
-constexpr int MODULE_TYPE_MAX = 255;
 
 // The numbers of one "(n, n ...)" list after a PUBLIC or EXTERN name.
 struct TypeList {
@@ -81,7 +79,7 @@ void declare_public(Assembler& as, int slot) {
         report_error(as, 1, ERR_MULTIPLE_DECL);
     }
     sym.attributes |= ATTR_PUBLIC;
-    emit_symbol_address(as, 6, sym, defined ? sym.value : 0);
+    emit_symbol_address(as, TAG_PUBLIC_ABSOLUTE, sym, defined ? sym.value : 0);
 }
 
 void declare_external(Assembler& as, int slot) {
@@ -97,7 +95,7 @@ void declare_external(Assembler& as, int slot) {
     }
     sym.defined_serial = as.driver.statement_serial;
     if (sym.attributes & ATTR_PUBLIC) report_error(as, 1, ERR_MULTIPLE_DECL);
-    emit_object_byte(as, 5);
+    emit_object_byte(as, TAG_EXTERNAL);
     emit_object_byte(as, sym.attributes & ATTR_INDEX);
 }
 
@@ -183,7 +181,9 @@ void module_start_directive(Assembler& as) {
         parse_expression(as, TERM_NONE);
         module_type = absolute_value_in_range(as, as.expr.expr_top, 0, MODULE_TYPE_MAX);
     }
-    if (d.assembling) write_module_header(as, d.statement_class == KC_NAME ? 1 : 0, module_type);
+    if (d.assembling) {
+        write_module_header(as, d.statement_class == KC_NAME ? TAG_NAME_HEADER : TAG_MODULE_HEADER, module_type);
+    }
 }
 
 void module_end_directive(Assembler& as) {

@@ -9,6 +9,7 @@
 #include "keywords/keywords.h"
 #include "listing/diagnostics.h"
 #include "listing/listing.h"
+#include "object/format.h"
 #include "source/host_files.h"
 #include "source/source_files.h"
 #include "symbols/symbols.h"
@@ -65,7 +66,7 @@ int main_sequence(Assembler& as) {
         assemble_module(as);
         any_errors = any_errors || d.module_error_count > 0;
     } while (!d.source_ended);
-    emit_object_byte(as, 0xFF);
+    emit_object_byte(as, TAG_END_OF_FILE);
     close_output(as.source.object_file);
     if (d.module_count > 1) {
         d.pass_states[1].code_byte_count = d.total_byte_count;

@@ -10,6 +10,7 @@
 #include "listing/diagnostics.h"
 #include "listing/formatted_field.h"
 #include "listing/listing.h"
+#include "object/format.h"
 #include "scanner/scanner.h"
 #include "source/macros.h"
 #include "source/source_files.h"
@@ -191,9 +192,9 @@ LineEnd process_line(Assembler& as) {
 }
 
 void write_local_symbol(Assembler& as, const SymbolEntry& label) {
-    emit_symbol_address(as, 8, label, as.location.line_location);
+    emit_symbol_address(as, TAG_LOCAL_ABSOLUTE, label, as.location.line_location);
     emit_object_name(as, label);
-    emit_object_byte(as, 0);
+    emit_object_byte(as, LOCAL_END);
 }
 
 void define_line_label(Assembler& as) {
@@ -223,23 +224,23 @@ void end_pass(Assembler& as) {
     // A module without any statement (an empty source, comments after ENDMOD,
     // a failed include on its first line) still gets its header, so that the
     // closing records have a module to close.
-    if (d.module_header_allowed) write_module_header(as, 1, 0);
+    if (d.module_header_allowed) write_module_header(as, TAG_NAME_HEADER, 0);
     if (d.pass_states[0].code_byte_count != d.pass_states[1].code_byte_count && d.module_error_count == 0) {
         report_error(as, 1, ERR_INTERNAL);
     }
-    if (d.module_error_count > 0) emit_object_byte(as, 0x3C);
+    if (d.module_error_count > 0) emit_object_byte(as, TAG_ERROR_MARKER);
     if (d.entry_address_given) {
         const ExprEntry& start = as.expr.expr_stack[as.expr.expr_top];
         if (start.reloc == RK_ABSOLUTE) {
-            emit_object_byte(as, 0x3D);
-            emit_object_word(as, 0);
+            emit_object_byte(as, TAG_END_ABSOLUTE);
+            emit_object_word(as, ABSOLUTE_MARKER);
         } else {
-            emit_object_byte(as, 0x3E);
+            emit_object_byte(as, TAG_END_RELOCATABLE);
             emit_object_byte(as, start.number);
         }
         emit_object_long(as, start.value);
     } else {
-        emit_object_byte(as, 0x3F);
+        emit_object_byte(as, TAG_END);
     }
     list_summary(as, false);
     emit_object_word(as, as.object.object_check);

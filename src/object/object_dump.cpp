@@ -1,10 +1,11 @@
 // Shows an object file record by record. The records come from the one
 // object-record decoder and the verdict from the one object reader; this file
 // only turns their fields and findings into text.
-#include "codegen/object_dump.h"
+#include "object/object_dump.h"
 
 #include <cstdint>
 
+#include "object/format.h"
 #include "object/object_file.h"
 #include "object/object_records.h"
 
@@ -91,7 +92,7 @@ void put_field(std::string& line, RecordField field, const Record& r) {
     switch (field) {
     case RecordField::header_bytes: put_header(line, r); break;
     case RecordField::header_format:
-        if (r.format[0] != 0x03 || r.format[1] != 0x02) {
+        if (r.format[0] != FORMAT_BYTES[0] || r.format[1] != FORMAT_BYTES[1]) {
             line += " format=";
             put_hex(line, r.format[0], 2);
             line += ' ';
@@ -106,7 +107,7 @@ void put_field(std::string& line, RecordField field, const Record& r) {
         line += '=' + std::to_string(r.number);
         break;
     case RecordField::marker:
-        if (r.marker != 0) {
+        if (r.marker != ABSOLUTE_MARKER) {
             line += " pad=";
             put_hex(line, r.marker, 4);
         }
@@ -119,7 +120,7 @@ void put_field(std::string& line, RecordField field, const Record& r) {
         break;
     case RecordField::type_list: line += " types=["; put_hex_bytes(line, r.types); line += ']'; break;
     case RecordField::local_end:
-        if (r.local_end != 0) {
+        if (r.local_end != LOCAL_END) {
             line += " end=";
             put_hex(line, r.local_end, 2);
         }
@@ -155,8 +156,8 @@ std::string record_line(const Record& r) {
     line += ' ';
     line += r.tag->name;
     line += ' ';
-    if (r.tag->layout == RecordLayout::byte_class) line += " c=" + std::to_string(r.tag_byte - 0x0A);
-    if (r.tag->layout == RecordLayout::word_class) line += " c=" + std::to_string(r.tag_byte - 0x10);
+    if (r.tag->layout == RecordLayout::byte_class) line += " c=" + std::to_string(r.tag_byte - TAG_BYTE_CLASS);
+    if (r.tag->layout == RecordLayout::word_class) line += " c=" + std::to_string(r.tag_byte - TAG_WORD_CLASS);
     std::span<const RecordField> fields = record_fields(r.tag->layout);
     for (std::size_t i = 0; i < r.fields_read; ++i) put_field(line, fields[i], r);
     while (!line.empty() && line.back() == ' ') line.pop_back();
