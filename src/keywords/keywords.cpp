@@ -277,11 +277,11 @@ void make_default_module_name(Assembler& as) {
 
 }  // namespace
 
+// The driver's start values (the pass index, the counts, `assembling`) are
+// those of a new context.
 void initialise_tables(Assembler& as) {
     as.listing.list_this_line = true;
     as.source.include_seen = false;
-    as.driver.pass_index = 1;
-    as.driver.total_byte_count = 0;
     for (auto& slot : as.symbols.symbol_table) slot.reset();
     as.symbols.symbol_count = 0;
     rebuild_symbol_index(as);
@@ -290,14 +290,10 @@ void initialise_tables(Assembler& as) {
     as.listing.title.fill(' ');
     as.listing.subtitle.fill(' ');
     as.token.token_text.fill(' ');
-    as.driver.total_error_count = 0;
-    as.driver.module_error_count = 0;
     as.symbols.name_pool_fill = 0;
     as.listing.page_number = 1;
     as.listing.page_line = as.listing.page_length;
     as.location.current_segment_kind = absolute;
-    as.driver.assembling = true;
-    as.driver.module_count = 0;
     make_default_module_name(as);
     as.symbols.name_pool_base = as.symbols.name_pool_fill;
 }
