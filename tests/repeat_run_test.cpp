@@ -22,18 +22,15 @@
 #endif
 
 #if defined(TMS7_TEST_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count (its header is not always installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace {
 
-#if defined(TMS7_TEST_ASAN)
-constexpr int REPEATS = 200;  // each run is many times slower under the sanitizers
-#else
-constexpr int REPEATS = 1000;
-#endif
+constexpr int REPEATS = 1000;  // about a second in a Debug build with the sanitizers
 constexpr int SETTLE_RUNS = 100;
 
 struct Outcome {
