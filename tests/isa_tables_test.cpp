@@ -2,6 +2,8 @@
 // it: the assembler's keywords and the disassembler's reserved names.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
