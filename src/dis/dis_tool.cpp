@@ -6,7 +6,6 @@
 #include "common/version.h"
 #include "dis/disassembler.h"
 #include "isa/decode.h"
-#include "listing/listing.h"
 
 namespace tms7 {
 

@@ -2,12 +2,13 @@
 // assembler's scanner (keywords, register names and register numbers).
 #include "dis/names.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
 
 #include "common/numbers.h"
-#include "keywords/keywords.h"
+#include "isa/instructions.h"
 
 namespace tms7 {
 
@@ -21,14 +22,23 @@ std::string upper(std::string_view text) {
     return out;
 }
 
+// The assembler's directives. Its operator words (.AND., .P...) begin with a
+// dot and can never be names.
+constexpr std::string_view DIRECTIVES[] = {
+    "ASEG", "BES", "BSS", "BYTE", "COMMON", "DATA", "DEFINE", "ELSE", "END", "ENDIF", "ENDMAC",
+    "ENDMOD", "EQU", "EVEN", "EXTERN", "IF", "LOCSYM", "LONG", "LSTCND", "LSTCOD", "LSTEXP",
+    "LSTFOR", "LSTMAC", "LSTOUT", "LSTPAG", "LSTWID", "LSTXRF", "MACRO", "MODULE", "NAME", "ORG",
+    "PAGE", "PAGSIZ", "PSTITL", "PTITL", "PUBLIC", "RSEG", "SET", "STACK", "STITL", "TEXT", "TITL",
+};
+
+// A word the assembler reads as a mnemonic or a directive.
 bool is_keyword(std::string_view name) {
     if (name.size() > 6) return false;
     std::string key = upper(name);
-    key.resize(6, ' ');
-    for (const Keyword& kw : keyword_table) {
-        if (key == std::string_view(kw.keyword_name, 6)) return true;
+    for (const InstructionRow& row : instruction_table) {
+        if (key == row.mnemonic) return true;
     }
-    return false;
+    return std::find(std::begin(DIRECTIVES), std::end(DIRECTIVES), key) != std::end(DIRECTIVES);
 }
 
 // R or P followed by what the scanner reads as a register number: one digit,

@@ -1,27 +1,24 @@
-// The decoder: the decode table read from the keyword table and the forms,
+// The decoder: the decode table read from the instruction table and the forms,
 // and the text of decoded instructions.
 #include "isa/decode.h"
 
 #include <algorithm>
 
-#include "keywords/keywords.h"
+#include "isa/instructions.h"
 
 namespace tms7 {
 
 namespace {
 
-// Of two keywords with one opcode, these names are written.
+// Of two mnemonics with one opcode, these are written.
 constexpr std::string_view PREFERRED_ALIASES[] = {"JN", "JZ", "JC", "JP", "JPZ", "JNZ", "JNC", "TSTA"};
 
-std::string_view keyword_mnemonic(int index) {
-    const char* name = keyword_table[static_cast<std::size_t>(index)].keyword_name;
-    std::size_t length = 0;
-    while (length < 6 && name[length] != ' ' && name[length] != '\0') ++length;
-    return {name, length};
+std::string_view instruction_mnemonic(int index) {
+    return instruction_table[static_cast<std::size_t>(index)].mnemonic;
 }
 
-bool preferred(int keyword) {
-    std::string_view name = keyword_mnemonic(keyword);
+bool preferred(int instruction) {
+    std::string_view name = instruction_mnemonic(instruction);
     return std::find(std::begin(PREFERRED_ALIASES), std::end(PREFERRED_ALIASES), name) !=
            std::end(PREFERRED_ALIASES);
 }
@@ -36,25 +33,25 @@ std::uint8_t entry_length(InstructionForm form, bool displacement) {
 void enter_opcode(std::array<OpcodeEntry, 256>& table, std::uint16_t opcode, const OpcodeEntry& entry) {
     if (opcode > 0xFF) return;
     OpcodeEntry& slot = table[opcode];
-    if (slot.defined && !preferred(entry.keyword)) return;
+    if (slot.defined && !preferred(entry.instruction)) return;
     slot = entry;
 }
 
 std::array<OpcodeEntry, 256> build_opcode_table() {
     std::array<OpcodeEntry, 256> table{};
-    for (int k = 0; k < KEYWORD_COUNT; ++k) {
-        const Keyword& kw = keyword_table[static_cast<std::size_t>(k)];
-        bool displacement = ends_with_displacement(kw.keyword_class, kw.keyword_format);
-        for (InstructionForm form : forms_of(kw.keyword_class, kw.keyword_format)) {
+    for (int k = 0; k < static_cast<int>(instruction_table.size()); ++k) {
+        const InstructionRow& row = instruction_table[static_cast<std::size_t>(k)];
+        bool displacement = ends_with_displacement(row);
+        for (InstructionForm form : forms_of(row)) {
             OpcodeEntry entry{true, static_cast<std::uint8_t>(k), form, displacement, 0,
                               entry_length(form, displacement)};
             if (form != FORM_TRAP) {
-                enter_opcode(table, form_opcode(kw.keyword_opcode, form), entry);
+                enter_opcode(table, form_opcode(row.base_opcode, form), entry);
                 continue;
             }
             for (int n = 0; n <= HIGHEST_TRAP_NUMBER; ++n) {
                 entry.trap_number = static_cast<std::uint8_t>(n);
-                enter_opcode(table, form_opcode(kw.keyword_opcode, form, n), entry);
+                enter_opcode(table, form_opcode(row.base_opcode, form, n), entry);
             }
         }
     }
@@ -62,8 +59,9 @@ std::array<OpcodeEntry, 256> build_opcode_table() {
 }
 
 std::string hex_digits_of(std::uint32_t value, int digits) {
+    constexpr char digit_chars[] = "0123456789ABCDEF";
     std::string text;
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += hex_digits[(value >> shift) & 0xF];
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += digit_chars[(value >> shift) & 0xF];
     if (text[0] > '9') text.insert(text.begin(), '0');
     return text + "H";
 }
@@ -143,7 +141,7 @@ DecodedInstruction decode_instruction(const std::uint8_t* bytes, std::size_t ava
     std::copy(bytes, bytes + entry.length, ins.bytes.begin());
     ins.length = entry.length;
     ins.defined = true;
-    ins.mnemonic = keyword_mnemonic(entry.keyword);
+    ins.mnemonic = instruction_mnemonic(entry.instruction);
     ins.form = entry.form;
     ins.flow = flow_of(ins.mnemonic, entry.form, entry.displacement);
     read_operands(ins, entry);

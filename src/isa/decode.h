@@ -1,7 +1,7 @@
 // The instruction decoder: machine code back into an instruction of this
 // assembler's dialect, with what a tracer needs to follow the program (the
 // kind of flow and the direct target). The decode table is built from the
-// keyword table and the addressing forms the encoder uses.
+// instruction table and the addressing forms the encoder uses.
 #pragma once
 
 #include <array>
@@ -72,13 +72,13 @@ std::string hex_word(std::uint16_t value);
 // One entry of the decode table.
 struct OpcodeEntry {
     bool defined = false;
-    std::uint8_t keyword = 0;          // index into keyword_table
+    std::uint8_t instruction = 0;      // index into instruction_table
     InstructionForm form = FORM_NONE;
     bool displacement = false;         // a jump target follows the form's operands
     std::uint8_t trap_number = 0;
     std::uint8_t length = 1;
 };
-// The 256 opcodes, built once from the keyword table and the forms.
+// The 256 opcodes, built once from the instruction table and the forms.
 const std::array<OpcodeEntry, 256>& opcode_table();
 
 }  // namespace tms7

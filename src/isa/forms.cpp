@@ -1,8 +1,6 @@
 // The addressing-form table shared by the encoder and the decoder.
 #include "isa/forms.h"
 
-#include "keywords/keywords.h"
-
 namespace tms7 {
 
 namespace {
@@ -73,14 +71,6 @@ constexpr InstructionForm EXTENDED_FORMS[] = {FORM_DIRECT, FORM_INDIRECT, FORM_I
 constexpr InstructionForm MOVD_FORMS[] = {FORM_MOVD_IMMEDIATE, FORM_MOVD_REGISTER, FORM_MOVD_INDEXED};
 constexpr InstructionForm TRAP_FORMS[] = {FORM_TRAP};
 
-// Operand formats of the keyword table (see the encoder's check).
-constexpr std::uint16_t FORMAT_BIT_TEST = 11;
-constexpr std::uint16_t FORMAT_PERIPHERAL_BIT_TEST = 12;
-constexpr std::uint16_t FORMAT_MOVP = 17;
-constexpr std::uint16_t FORMAT_STACK = 18;
-constexpr std::uint16_t FORMAT_MOVD = 20;
-constexpr std::uint16_t FORMAT_DJNZ = 21;
-
 }  // namespace
 
 FormOperands form_operands(InstructionForm form) {
@@ -96,27 +86,28 @@ std::uint16_t form_opcode(std::uint16_t base, InstructionForm form, int trap_num
     return static_cast<std::uint16_t>(base + row.offset);
 }
 
-std::span<const InstructionForm> forms_of(std::uint8_t keyword_class, std::uint16_t keyword_format) {
-    switch (keyword_class) {
-    case KC_NO_OPERAND: return NO_OPERAND_FORMS;
-    case KC_JUMP: return JUMP_FORMS;
-    case KC_DUAL: return DUAL_FORMS;
-    case KC_MOV: return MOV_FORMS;
-    case KC_PERIPHERAL: return keyword_format == FORMAT_MOVP ? std::span<const InstructionForm>(MOVP_FORMS)
-                                                             : std::span<const InstructionForm>(PERIPHERAL_FORMS);
-    case KC_SINGLE: return keyword_format == FORMAT_STACK ? std::span<const InstructionForm>(STACK_FORMS)
-                                                          : std::span<const InstructionForm>(SINGLE_FORMS);
-    case KC_EXTENDED: return keyword_format == FORMAT_MOVD ? std::span<const InstructionForm>(MOVD_FORMS)
-                                                           : std::span<const InstructionForm>(EXTENDED_FORMS);
-    case KC_TRAP: return TRAP_FORMS;
-    default: return {};
+std::span<const InstructionForm> forms_of(const InstructionRow& instruction) {
+    const OperandFormat format = instruction.operand_format;
+    switch (instruction.group) {
+    case GROUP_NO_OPERAND: return NO_OPERAND_FORMS;
+    case GROUP_JUMP: return JUMP_FORMS;
+    case GROUP_DUAL: return DUAL_FORMS;
+    case GROUP_MOV: return MOV_FORMS;
+    case GROUP_PERIPHERAL: return format == OPF_MOVP ? std::span<const InstructionForm>(MOVP_FORMS)
+                                                     : std::span<const InstructionForm>(PERIPHERAL_FORMS);
+    case GROUP_SINGLE: return format == OPF_STACK ? std::span<const InstructionForm>(STACK_FORMS)
+                                                  : std::span<const InstructionForm>(SINGLE_FORMS);
+    case GROUP_EXTENDED: return format == OPF_MOVD ? std::span<const InstructionForm>(MOVD_FORMS)
+                                                   : std::span<const InstructionForm>(EXTENDED_FORMS);
+    case GROUP_TRAP: return TRAP_FORMS;
     }
+    return {};
 }
 
-bool ends_with_displacement(std::uint8_t keyword_class, std::uint16_t keyword_format) {
-    if (keyword_class == KC_JUMP) return false;  // the displacement is the form's own operand
-    return keyword_format == FORMAT_BIT_TEST || keyword_format == FORMAT_PERIPHERAL_BIT_TEST ||
-           keyword_format == FORMAT_DJNZ;
+bool ends_with_displacement(const InstructionRow& instruction) {
+    if (instruction.group == GROUP_JUMP) return false;  // the displacement is the form's own operand
+    const OperandFormat format = instruction.operand_format;
+    return format == OPF_BIT_TEST || format == OPF_PERIPHERAL_BIT_TEST || format == OPF_DJNZ;
 }
 
 }  // namespace tms7

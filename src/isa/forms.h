@@ -2,13 +2,15 @@
 // it gives to an instruction's base opcode and the operands it writes, in
 // source order (which is also the order of their bytes after the opcode).
 // The encoder picks a form from the parsed operands and asks for its opcode;
-// the decoder enumerates every keyword in every form it accepts and reads the
-// same table backwards.
+// the decoder enumerates every instruction in every form it accepts and reads
+// the same table backwards.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+
+#include "isa/instructions.h"
 
 namespace tms7 {
 
@@ -84,15 +86,15 @@ struct FormOperands {
 };
 FormOperands form_operands(InstructionForm form);
 
-// The opcode of an instruction with base opcode `base` (its keyword's opcode)
+// The opcode of an instruction with base opcode `base` (its row's base_opcode)
 // in `form`. TRAP's number is `trap_number`; other forms ignore it.
 std::uint16_t form_opcode(std::uint16_t base, InstructionForm form, int trap_number = 0);
 
-// The forms an instruction keyword accepts, by its statement class and operand
-// format; whether a bit test, DJNZ or jump ends with a displacement is told by
-// `ends_with_displacement`.
-std::span<const InstructionForm> forms_of(std::uint8_t keyword_class, std::uint16_t keyword_format);
-bool ends_with_displacement(std::uint8_t keyword_class, std::uint16_t keyword_format);
+// The forms an instruction accepts, by its group and operand format; whether
+// a bit test or DJNZ ends with a displacement is told by
+// `ends_with_displacement` (a jump's target is its form's own operand).
+std::span<const InstructionForm> forms_of(const InstructionRow& instruction);
+bool ends_with_displacement(const InstructionRow& instruction);
 
 inline constexpr std::uint16_t PUSH_BASE_OPCODE = 0xB8;
 inline constexpr int HIGHEST_TRAP_NUMBER = 23;

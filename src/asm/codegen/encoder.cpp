@@ -151,8 +151,10 @@ void emit_standard_operands(Assembler& as) {
     if (mode_of(as, 3) == OM_EXPR) emit_displacement(as, 3);
 }
 
-// Encodes the statement again with A or B replaced by register n as operand 1.
-// The stack has one spare entry beyond its limit for this push.
+void encode_dual(Assembler& as);
+
+// Encodes the dual-operand statement again with A or B replaced by register n
+// as operand 1. The stack has one spare entry beyond its limit for this push.
 void substitute_register(Assembler& as, std::uint32_t n) {
     ExprState& e = as.expr;
     int top = e.expr_top < 0 ? 0 : e.expr_top;
@@ -161,7 +163,7 @@ void substitute_register(Assembler& as, std::uint32_t n) {
     e.expr_stack[index] = ExprEntry{n, RK_ABSOLUTE, 0, true};
     as.operands.operand_mode[1] = OM_EXPR;
     as.operands.operand_index[1] = index;
-    encode_statement(as);
+    encode_dual(as);
     as.operands.operand_mode[1] = OM_NONE;
 }
 
@@ -188,11 +190,6 @@ void encode_dual(Assembler& as) {
     emit_standard_operands(as);
 }
 
-void encode_as_dual(Assembler& as) {
-    as.driver.statement_class = KC_DUAL;
-    encode_statement(as);
-}
-
 void encode_mov(Assembler& as) {
     std::uint8_t op1 = mode_of(as, 1);
     std::uint8_t op2 = mode_of(as, 2);
@@ -208,7 +205,7 @@ void encode_mov(Assembler& as) {
         emit_opcode(as);
         emit_register_field(as, 2);
     } else {
-        encode_as_dual(as);
+        encode_dual(as);  // the other MOV forms are those of the dual-operand instructions
     }
 }
 

@@ -17,9 +17,13 @@ namespace tms7 {
 
 namespace {
 
+[[gnu::always_inline]] inline bool writing_object(const Assembler& as) {
+    return as.driver.pass_index == as.object.output_pass;
+}
+
 // emit_object_byte's work, inlined into this file's writers of records.
 [[gnu::always_inline]] inline void put_object_byte(Assembler& as, std::uint32_t b) {
-    if (as.driver.pass_index != 1) return;
+    if (!writing_object(as)) return;
     auto byte = static_cast<std::uint8_t>(b & 0xFFu);
     OpenFile& file = as.source.object_file;
     // A byte that goes into the room of the output's buffer cannot fail.
@@ -36,7 +40,7 @@ namespace {
 // knows, be part of it).
 template <std::size_t N>
 [[gnu::always_inline]] inline void put_object_bytes(Assembler& as, const std::uint8_t (&bytes)[N]) {
-    if (as.driver.pass_index != 1) return;
+    if (!writing_object(as)) return;
     std::uint16_t check = as.object.object_check;
     for (std::uint8_t b : bytes) check = update_check(check, b);
     OpenFile& file = as.source.object_file;
@@ -293,7 +297,7 @@ void emit_object_long(Assembler& as, std::uint32_t x) {
 }
 
 void emit_object_name(Assembler& as, const SymbolEntry& symbol) {
-    if (as.driver.pass_index != 1) return;  // nothing would be written
+    if (!writing_object(as)) return;  // nothing would be written
     int length = symbol.name_length < 0 ? 0 : std::min(symbol.name_length, NAME_LENGTH_MAX);
     put_object_byte(as, static_cast<std::uint32_t>(length));
     for (int i = 0; i < length; ++i) put_object_byte(as, pool_char(as, symbol.name_start + i));
@@ -323,10 +327,12 @@ void emit_symbol_address(Assembler& as, std::uint8_t absolute_tag, const SymbolE
     emit_object_long(as, value);
 }
 
+void begin_pass_1_record(Assembler& as) { as.object.output_pass = 0; }
+void end_pass_1_record(Assembler& as) { as.object.output_pass = 1; }
+
 void write_module_header(Assembler& as, int kind, int module_type) {
-    DriverState& d = as.driver;
-    // The header must precede the module's code, so it is written in pass 1.
-    d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
+    const DriverState& d = as.driver;
+    begin_pass_1_record(as);
     put_object_byte(as, static_cast<std::uint32_t>(kind));
     for (std::uint8_t b : FORMAT_BYTES) put_object_byte(as, b);
     put_object_byte(as, static_cast<std::uint32_t>(module_type));
@@ -338,9 +344,9 @@ void write_module_header(Assembler& as, int kind, int module_type) {
     } else {
         put_object_byte(as, 0);
     }
-    d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
+    end_pass_1_record(as);
     emit_location_record(as);
-    d.module_header_allowed = false;
+    as.driver.module_header_allowed = false;
 }
 
 void ensure_module_started(Assembler& as) {
@@ -352,7 +358,7 @@ void ensure_module_started(Assembler& as) {
 void emit_value(Assembler& as, int size, std::uint32_t value, std::uint8_t reloc,
                 std::uint16_t number, int range_class) {
     if (!as.driver.assembling) return;
-    if (as.driver.pass_index != 1) {
+    if (!writing_object(as)) {
         keep_code_bytes(as, size, value, reloc);
         return;
     }

@@ -14,6 +14,9 @@ struct ObjectState {
     std::uint16_t object_check = 0;
     std::uint8_t byte_range_class = 0;
     std::uint8_t word_range_class = 0;
+    // The pass index in which object bytes are written: 1 (pass 2), or 0
+    // while a record that must precede the module's code is written.
+    std::uint8_t output_pass = 1;
 };
 
 enum ValueSize : std::uint8_t { SIZE_BYTE = 0, SIZE_WORD = 1, SIZE_LONG = 2 };
@@ -30,6 +33,11 @@ void emit_location_record(Assembler& as);
 // `absolute_tag` + 1 and the segment number otherwise, then the 32-bit value.
 void emit_symbol_address(Assembler& as, std::uint8_t absolute_tag, const SymbolEntry& symbol,
                          std::uint32_t value);
+// Records that must precede the module's code (the module header, segment
+// definitions) are written while pass 1 runs: between these two calls object
+// bytes are written in pass 1 and not in pass 2.
+void begin_pass_1_record(Assembler& as);
+void end_pass_1_record(Assembler& as);
 // `kind` is the header's tag: TAG_NAME_HEADER or TAG_MODULE_HEADER.
 void write_module_header(Assembler& as, int kind, int module_type);
 void ensure_module_started(Assembler& as);

@@ -30,8 +30,7 @@ bool inside_macro(const Assembler& as) {
 // on a line of a macro definition, where errors are otherwise suppressed.
 bool module_boundary_in_macro(Assembler& as) {
     if (!inside_macro(as)) return false;
-    as.driver.line_error_reported = false;
-    report_error(as, 0, ERR_UNMATCHED_MACRO);
+    report_error_unsuppressed(as, 0, ERR_UNMATCHED_MACRO);
     return true;
 }
 

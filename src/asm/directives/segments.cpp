@@ -65,15 +65,14 @@ void declare_or_check_segment(Assembler& as, SymbolEntry& seg, std::uint16_t typ
 }
 
 // The definition record, written while pass 1 runs so that it precedes the
-// module's code: the writer emits only while the pass index reads 1.
+// module's code.
 void write_segment_definition(Assembler& as, const SymbolEntry& seg, int type, int parameter) {
-    DriverState& d = as.driver;
-    d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
+    begin_pass_1_record(as);
     emit_object_byte(as, static_cast<std::uint32_t>(TAG_RSEG + type));
     emit_object_byte(as, static_cast<std::uint32_t>(parameter));
     emit_object_byte(as, as.location.current_segment_number);
     emit_object_name(as, seg);
-    d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
+    end_pass_1_record(as);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "listing/listing.h"
 #include "object/format.h"
 #include "scanner/scanner.h"
+#include "source/conditional.h"
+#include "source/source_files.h"
 #include "symbols/symbols.h"
 
 namespace tms7 {
@@ -190,8 +192,8 @@ void module_end_directive(Assembler& as) {
     DriverState& d = as.driver;
     const bool is_end = d.statement_class == KC_END;
     if (d.assembling) save_segment_counter(as);
-    d.source_ended = is_end;
     if (is_end) {
+        end_source(as);
         if (!d.assembling) report_error_forced(as, ERR_BAD_NESTING);
     } else {
         d.module_ended = d.assembling;

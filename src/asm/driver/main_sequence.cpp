@@ -25,7 +25,7 @@ void read_date_time(Assembler& as) {
 
 void assemble_module(Assembler& as) {
     DriverState& d = as.driver;
-    d.module_error_count = 0;
+    static_cast<ModuleState&>(d) = ModuleState{};
     d.module_name_symbol = d.default_module_symbol;
     as.object.object_check = 0;
     run_pass(as);

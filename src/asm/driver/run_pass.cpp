@@ -113,6 +113,15 @@ bool at_field_end(const Assembler& as) {
     return as.token.token_class == TK_BLANK || as.token.token_class == TK_EOL;
 }
 
+// The statement, by its class. A line that closes a macro definition (ENDMAC,
+// or a MACRO inside a definition) shows its location again.
+void dispatch(Assembler& as) {
+    DriverState& d = as.driver;
+    const bool was_defining = d.defining_macro;
+    dispatch_statement(as);
+    if (was_defining && !d.defining_macro) d.hide_location = false;
+}
+
 // The operation field and the operands of a recognised statement.
 void process_statement(Assembler& as) {
     DriverState& d = as.driver;
@@ -124,19 +133,19 @@ void process_statement(Assembler& as) {
     format_tab(as, 2);
     if (needs_values_in_pass_1(d.statement_class)) d.report_value_errors = true;
     if (keyword.keyword_format == 0) {
-        dispatch_statement(as);
+        dispatch(as);
         format_tab(as, 3);
         if (!at_field_end(as)) report_error(as, 0, ERR_SPACE_EXPECTED);
         format_copy_rest(as);
         return;
     }
     if (as.token.token_class == TK_BLANK) next_token(as);
-    d.operand_start = as.token.line_position - as.token.token_length;
+    mark_operand_start(as);
     if (keyword.keyword_format == 1) {
-        dispatch_statement(as);
+        dispatch(as);
     } else {
         parse_operands(as);
-        if (check_operands(as)) dispatch_statement(as);
+        if (check_operands(as)) dispatch(as);
         else report_error(as, 0, ERR_OPERAND_COMBINATION);
     }
     if (d.statement_class != KC_END && d.statement_class != KC_ENDMOD) format_copy_operand(as);
@@ -258,7 +267,7 @@ void run_pass(Assembler& as) {
                                     !(ps.lstmac < 1 && d.defining_macro);
         read_next_line(as);
         as.listing.list_this_line = as.listing.list_this_line && !(ps.lstexp < 1 && d.expanding_macro);
-        d.line_error_reported = d.defining_macro;
+        suppress_line_errors(as, d.defining_macro);
         if (d.source_ended) break;
         if (process_line(as) == LineEnd::list_and_advance) {
             list_line(as);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "assembler.h"
+#include "isa/instructions.h"
 #include "scanner/scanner.h"
 #include "scanner/token.h"
 #include "source/source_files.h"
@@ -11,146 +12,153 @@
 
 namespace tms7 {
 
+namespace {
+
+// The operator words and the directives, sorted by name; the mnemonics come
+// from the instruction set's table.
+constexpr Keyword word_keywords[] = {
+    {".AND. ", TK_AND, 0, 0},
+    {".DATE.", TK_DATE, 0, 0},
+    {".EQ.  ", TK_EQ, 0, 0},
+    {".GE.  ", TK_GE, 0, 0},
+    {".GT.  ", TK_GT, 0, 0},
+    {".HIGH.", TK_HIGH, 0, 0},
+    {".HWRD.", TK_HWRD, 0, 0},
+    {".LE.  ", TK_LE, 0, 0},
+    {".LOW. ", TK_LOW, 0, 0},
+    {".LT.  ", TK_LT, 0, 0},
+    {".LWRD.", TK_LWRD, 0, 0},
+    {".MOD. ", TK_MOD, 0, 0},
+    {".NE.  ", TK_NE, 0, 0},
+    {".NOT. ", TK_NOT, 0, 0},
+    {".OR.  ", TK_OR, 0, 0},
+    {".P    ", TK_EOL, 0, 0},
+    {".R    ", TK_EOL, 0, 0},
+    {".SFB. ", TK_SFB, 0, 0},
+    {".SFE. ", TK_SFE, 0, 0},
+    {".SHL. ", TK_SHL, 0, 0},
+    {".SHR. ", TK_SHR, 0, 0},
+    {".UGT. ", TK_UGT, 0, 0},
+    {".ULT. ", TK_ULT, 0, 0},
+    {".XOR. ", TK_XOR, 0, 0},
+    {"ASEG  ", 0x00, 0, KC_ASEG},
+    {"BES   ", 0x00, 2, KC_BES},
+    {"BSS   ", 0x00, 2, KC_BSS},
+    {"BYTE  ", 0x00, 1, KC_BYTE},
+    {"COMMON", 0x00, 1, KC_COMMON},
+    {"DATA  ", 0x00, 1, KC_DATA},
+    {"DEFINE", 0x00, 2, KC_DEFINE},
+    {"ELSE  ", 0x00, 0, KC_ELSE},
+    {"END   ", 0x00, 1, KC_END},
+    {"ENDIF ", 0x00, 0, KC_ENDIF},
+    {"ENDMAC", 0x00, 0, KC_ENDMAC},
+    {"ENDMOD", 0x00, 1, KC_ENDMOD},
+    {"EQU   ", 0x00, 2, KC_EQU},
+    {"EVEN  ", 0x00, 0, KC_EVEN},
+    {"EXTERN", 0x00, 1, KC_EXTERN},
+    {"IF    ", 0x00, 1, KC_IF},
+    {"LOCSYM", 0x00, 1, KC_LOCSYM},
+    {"LONG  ", 0x00, 1, KC_LONG},
+    {"LSTCND", 0x00, 1, KC_LSTCND},
+    {"LSTCOD", 0x00, 1, KC_LSTCOD},
+    {"LSTEXP", 0x00, 1, KC_LSTEXP},
+    {"LSTFOR", 0x00, 1, KC_LSTFOR},
+    {"LSTMAC", 0x00, 1, KC_LSTMAC},
+    {"LSTOUT", 0x00, 1, KC_LSTOUT},
+    {"LSTPAG", 0x00, 1, KC_LSTPAG},
+    {"LSTWID", 0x00, 1, KC_LSTWID},
+    {"LSTXRF", 0x00, 0, KC_LSTXRF},
+    {"MACRO ", 0x00, 1, KC_MACRO},
+    {"MODULE", 0x00, 1, KC_MODULE},
+    {"NAME  ", 0x00, 1, KC_NAME},
+    {"ORG   ", 0x00, 2, KC_ORG},
+    {"PAGE  ", 0x00, 1, KC_PAGE},
+    {"PAGSIZ", 0x00, 2, KC_PAGSIZ},
+    {"PSTITL", 0x00, 1, KC_PSTITL},
+    {"PTITL ", 0x00, 1, KC_PTITL},
+    {"PUBLIC", 0x00, 1, KC_PUBLIC},
+    {"RSEG  ", 0x00, 1, KC_RSEG},
+    {"SET   ", 0x00, 2, KC_SET},
+    {"STACK ", 0x00, 1, KC_STACK},
+    {"STITL ", 0x00, 1, KC_STITL},
+    {"TEXT  ", 0x00, 1, KC_TEXT},
+    {"TITL  ", 0x00, 1, KC_TITL},
+};
+
+constexpr std::uint8_t keyword_class_of(InstructionGroup group) {
+    switch (group) {
+    case GROUP_NO_OPERAND: return KC_NO_OPERAND;
+    case GROUP_JUMP: return KC_JUMP;
+    case GROUP_DUAL: return KC_DUAL;
+    case GROUP_MOV: return KC_MOV;
+    case GROUP_PERIPHERAL: return KC_PERIPHERAL;
+    case GROUP_SINGLE: return KC_SINGLE;
+    case GROUP_EXTENDED: return KC_EXTENDED;
+    case GROUP_TRAP: return KC_TRAP;
+    }
+    return 0;
+}
+
+constexpr Keyword instruction_keyword(const InstructionRow& row) {
+    Keyword k{};
+    for (std::size_t i = 0; i < 6; ++i) k.keyword_name[i] = i < row.mnemonic.size() ? row.mnemonic[i] : ' ';
+    k.keyword_name[6] = '\0';
+    k.keyword_opcode = row.base_opcode;
+    k.keyword_format = row.operand_format;
+    k.keyword_class = keyword_class_of(row.group);
+    return k;
+}
+
+constexpr bool name_before(const Keyword& a, const Keyword& b) {
+    for (int i = 0; i < 6; ++i) {
+        auto x = static_cast<unsigned char>(a.keyword_name[i]), y = static_cast<unsigned char>(b.keyword_name[i]);
+        if (x != y) return x < y;
+    }
+    return false;
+}
+
+// Both lists are sorted: one merge gives the whole table in order.
+constexpr std::array<Keyword, KEYWORD_COUNT> merged_keywords() {
+    std::array<Keyword, KEYWORD_COUNT> table{};
+    std::size_t w = 0, n = 0, out = 0;
+    const std::size_t words = std::size(word_keywords);
+    while (w < words || n < instruction_table.size()) {
+        if (n == instruction_table.size() ||
+            (w < words && name_before(word_keywords[w], instruction_keyword(instruction_table[n])))) {
+            table[out++] = word_keywords[w++];
+        } else {
+            table[out++] = instruction_keyword(instruction_table[n++]);
+        }
+    }
+    return table;
+}
+
+static_assert(std::size(word_keywords) + instruction_table.size() == KEYWORD_COUNT);
+constexpr std::array<Keyword, KEYWORD_COUNT> all_keywords = merged_keywords();
+
+constexpr bool keywords_sorted() {
+    for (std::size_t i = 1; i < all_keywords.size(); ++i) {
+        if (!name_before(all_keywords[i - 1], all_keywords[i])) return false;
+    }
+    return true;
+}
+static_assert(keywords_sorted(), "a mnemonic may not also be an operator word or a directive");
+static_assert(std::string_view(all_keywords[equ_keyword_index].keyword_name) == "EQU   ");
+
+}  // namespace
+
 // Sorted by name as unsigned bytes (blank padding sorts before every letter),
 // which the binary search relies on.
 // Constant-initialized, so tables built from it during static initialization
-// (the simulator's opcode map) see it complete.
-constinit const std::array<Keyword, KEYWORD_COUNT> keyword_table = {{
-    {".AND. ", TK_AND, 0, 0},  // 0
-    {".DATE.", TK_DATE, 0, 0},  // 1
-    {".EQ.  ", TK_EQ, 0, 0},  // 2
-    {".GE.  ", TK_GE, 0, 0},  // 3
-    {".GT.  ", TK_GT, 0, 0},  // 4
-    {".HIGH.", TK_HIGH, 0, 0},  // 5
-    {".HWRD.", TK_HWRD, 0, 0},  // 6
-    {".LE.  ", TK_LE, 0, 0},  // 7
-    {".LOW. ", TK_LOW, 0, 0},  // 8
-    {".LT.  ", TK_LT, 0, 0},  // 9
-    {".LWRD.", TK_LWRD, 0, 0},  // 10
-    {".MOD. ", TK_MOD, 0, 0},  // 11
-    {".NE.  ", TK_NE, 0, 0},  // 12
-    {".NOT. ", TK_NOT, 0, 0},  // 13
-    {".OR.  ", TK_OR, 0, 0},  // 14
-    {".P    ", TK_EOL, 0, 0},  // 15
-    {".R    ", TK_EOL, 0, 0},  // 16
-    {".SFB. ", TK_SFB, 0, 0},  // 17
-    {".SFE. ", TK_SFE, 0, 0},  // 18
-    {".SHL. ", TK_SHL, 0, 0},  // 19
-    {".SHR. ", TK_SHR, 0, 0},  // 20
-    {".UGT. ", TK_UGT, 0, 0},  // 21
-    {".ULT. ", TK_ULT, 0, 0},  // 22
-    {".XOR. ", TK_XOR, 0, 0},  // 23
-    {"ADC   ", 0x19, 13, KC_DUAL},  // 24
-    {"ADD   ", 0x18, 13, KC_DUAL},  // 25
-    {"AND   ", 0x13, 13, KC_DUAL},  // 26
-    {"ANDP  ", 0x81, 14, KC_PERIPHERAL},  // 27
-    {"ASEG  ", 0x00, 0, KC_ASEG},  // 28
-    {"BES   ", 0x00, 2, KC_BES},  // 29
-    {"BR    ", 0x8C, 19, KC_EXTENDED},  // 30
-    {"BSS   ", 0x00, 2, KC_BSS},  // 31
-    {"BTJO  ", 0x16, 11, KC_DUAL},  // 32
-    {"BTJOP ", 0x84, 12, KC_PERIPHERAL},  // 33
-    {"BTJZ  ", 0x17, 11, KC_DUAL},  // 34
-    {"BTJZP ", 0x85, 12, KC_PERIPHERAL},  // 35
-    {"BYTE  ", 0x00, 1, KC_BYTE},  // 36
-    {"CALL  ", 0x8E, 19, KC_EXTENDED},  // 37
-    {"CLR   ", 0xB5, 15, KC_SINGLE},  // 38
-    {"CLRC  ", 0xB0, 0, KC_NO_OPERAND},  // 39
-    {"CMP   ", 0x1D, 13, KC_DUAL},  // 40
-    {"CMPA  ", 0x8D, 19, KC_EXTENDED},  // 41
-    {"COMMON", 0x00, 1, KC_COMMON},  // 42
-    {"DAC   ", 0x1E, 13, KC_DUAL},  // 43
-    {"DATA  ", 0x00, 1, KC_DATA},  // 44
-    {"DEC   ", 0xB2, 15, KC_SINGLE},  // 45
-    {"DECD  ", 0xBB, 15, KC_SINGLE},  // 46
-    {"DEFINE", 0x00, 2, KC_DEFINE},  // 47
-    {"DINT  ", 0x06, 0, KC_NO_OPERAND},  // 48
-    {"DJNZ  ", 0xBA, 21, KC_SINGLE},  // 49
-    {"DSB   ", 0x1F, 13, KC_DUAL},  // 50
-    {"EINT  ", 0x05, 0, KC_NO_OPERAND},  // 51
-    {"ELSE  ", 0x00, 0, KC_ELSE},  // 52
-    {"END   ", 0x00, 1, KC_END},  // 53
-    {"ENDIF ", 0x00, 0, KC_ENDIF},  // 54
-    {"ENDMAC", 0x00, 0, KC_ENDMAC},  // 55
-    {"ENDMOD", 0x00, 1, KC_ENDMOD},  // 56
-    {"EQU   ", 0x00, 2, KC_EQU},  // 57
-    {"EVEN  ", 0x00, 0, KC_EVEN},  // 58
-    {"EXTERN", 0x00, 1, KC_EXTERN},  // 59
-    {"IDLE  ", 0x01, 0, KC_NO_OPERAND},  // 60
-    {"IF    ", 0x00, 1, KC_IF},  // 61
-    {"INC   ", 0xB3, 15, KC_SINGLE},  // 62
-    {"INV   ", 0xB4, 15, KC_SINGLE},  // 63
-    {"JC    ", 0xE3, 2, KC_JUMP},  // 64
-    {"JEQ   ", 0xE2, 2, KC_JUMP},  // 65
-    {"JGE   ", 0xE5, 2, KC_JUMP},  // 66
-    {"JGT   ", 0xE4, 2, KC_JUMP},  // 67
-    {"JHS   ", 0xE3, 2, KC_JUMP},  // 68
-    {"JL    ", 0xE7, 2, KC_JUMP},  // 69
-    {"JLT   ", 0xE1, 2, KC_JUMP},  // 70
-    {"JMP   ", 0xE0, 2, KC_JUMP},  // 71
-    {"JN    ", 0xE1, 2, KC_JUMP},  // 72
-    {"JNC   ", 0xE7, 2, KC_JUMP},  // 73
-    {"JNE   ", 0xE6, 2, KC_JUMP},  // 74
-    {"JNZ   ", 0xE6, 2, KC_JUMP},  // 75
-    {"JP    ", 0xE4, 2, KC_JUMP},  // 76
-    {"JPZ   ", 0xE5, 2, KC_JUMP},  // 77
-    {"JZ    ", 0xE2, 2, KC_JUMP},  // 78
-    {"LDA   ", 0x8A, 19, KC_EXTENDED},  // 79
-    {"LDSP  ", 0x0D, 0, KC_NO_OPERAND},  // 80
-    {"LOCSYM", 0x00, 1, KC_LOCSYM},  // 81
-    {"LONG  ", 0x00, 1, KC_LONG},  // 82
-    {"LSTCND", 0x00, 1, KC_LSTCND},  // 83
-    {"LSTCOD", 0x00, 1, KC_LSTCOD},  // 84
-    {"LSTEXP", 0x00, 1, KC_LSTEXP},  // 85
-    {"LSTFOR", 0x00, 1, KC_LSTFOR},  // 86
-    {"LSTMAC", 0x00, 1, KC_LSTMAC},  // 87
-    {"LSTOUT", 0x00, 1, KC_LSTOUT},  // 88
-    {"LSTPAG", 0x00, 1, KC_LSTPAG},  // 89
-    {"LSTWID", 0x00, 1, KC_LSTWID},  // 90
-    {"LSTXRF", 0x00, 0, KC_LSTXRF},  // 91
-    {"MACRO ", 0x00, 1, KC_MACRO},  // 92
-    {"MODULE", 0x00, 1, KC_MODULE},  // 93
-    {"MOV   ", 0x12, 13, KC_MOV},  // 94
-    {"MOVD  ", 0x88, 20, KC_EXTENDED},  // 95
-    {"MOVP  ", 0x80, 17, KC_PERIPHERAL},  // 96
-    {"MPY   ", 0x1C, 13, KC_DUAL},  // 97
-    {"NAME  ", 0x00, 1, KC_NAME},  // 98
-    {"NOP   ", 0x00, 0, KC_NO_OPERAND},  // 99
-    {"OR    ", 0x14, 13, KC_DUAL},  // 100
-    {"ORG   ", 0x00, 2, KC_ORG},  // 101
-    {"ORP   ", 0x82, 14, KC_PERIPHERAL},  // 102
-    {"PAGE  ", 0x00, 1, KC_PAGE},  // 103
-    {"PAGSIZ", 0x00, 2, KC_PAGSIZ},  // 104
-    {"POP   ", 0xB9, 18, KC_SINGLE},  // 105
-    {"PSTITL", 0x00, 1, KC_PSTITL},  // 106
-    {"PTITL ", 0x00, 1, KC_PTITL},  // 107
-    {"PUBLIC", 0x00, 1, KC_PUBLIC},  // 108
-    {"PUSH  ", 0xB8, 18, KC_SINGLE},  // 109
-    {"RETI  ", 0x0B, 0, KC_NO_OPERAND},  // 110
-    {"RETS  ", 0x0A, 0, KC_NO_OPERAND},  // 111
-    {"RL    ", 0xBE, 15, KC_SINGLE},  // 112
-    {"RLC   ", 0xBF, 15, KC_SINGLE},  // 113
-    {"RR    ", 0xBC, 15, KC_SINGLE},  // 114
-    {"RRC   ", 0xBD, 15, KC_SINGLE},  // 115
-    {"RSEG  ", 0x00, 1, KC_RSEG},  // 116
-    {"SBB   ", 0x1B, 13, KC_DUAL},  // 117
-    {"SET   ", 0x00, 2, KC_SET},  // 118
-    {"SETC  ", 0x07, 0, KC_NO_OPERAND},  // 119
-    {"STA   ", 0x8B, 19, KC_EXTENDED},  // 120
-    {"STACK ", 0x00, 1, KC_STACK},  // 121
-    {"STITL ", 0x00, 1, KC_STITL},  // 122
-    {"STSP  ", 0x09, 0, KC_NO_OPERAND},  // 123
-    {"SUB   ", 0x1A, 13, KC_DUAL},  // 124
-    {"SWAP  ", 0xB7, 15, KC_SINGLE},  // 125
-    {"TEXT  ", 0x00, 1, KC_TEXT},  // 126
-    {"TITL  ", 0x00, 1, KC_TITL},  // 127
-    {"TRAP  ", 0xFF, 2, KC_TRAP},  // 128
-    {"TSTA  ", 0xB0, 0, KC_NO_OPERAND},  // 129
-    {"TSTB  ", 0xC1, 0, KC_NO_OPERAND},  // 130
-    {"XCHB  ", 0xB6, 15, KC_SINGLE},  // 131
-    {"XOR   ", 0x15, 13, KC_DUAL},  // 132
-    {"XORP  ", 0x83, 14, KC_PERIPHERAL},  // 133
-}};
+// see it complete.
+constinit const std::array<Keyword, KEYWORD_COUNT> keyword_table = all_keywords;
+
+std::span<const InstructionForm> forms_of(std::uint8_t keyword_class, std::uint16_t keyword_format) {
+    for (const InstructionRow& row : instruction_table) {
+        if (keyword_class_of(row.group) == keyword_class && row.operand_format == keyword_format) return forms_of(row);
+    }
+    return {};
+}
 
 namespace {
 
@@ -277,11 +285,11 @@ void make_default_module_name(Assembler& as) {
 
 }  // namespace
 
+// The driver's start values (the pass index, the counts, `assembling`) are
+// those of a new context.
 void initialise_tables(Assembler& as) {
     as.listing.list_this_line = true;
     as.source.include_seen = false;
-    as.driver.pass_index = 1;
-    as.driver.total_byte_count = 0;
     for (auto& slot : as.symbols.symbol_table) slot.reset();
     as.symbols.symbol_count = 0;
     rebuild_symbol_index(as);
@@ -290,14 +298,10 @@ void initialise_tables(Assembler& as) {
     as.listing.title.fill(' ');
     as.listing.subtitle.fill(' ');
     as.token.token_text.fill(' ');
-    as.driver.total_error_count = 0;
-    as.driver.module_error_count = 0;
     as.symbols.name_pool_fill = 0;
     as.listing.page_number = 1;
     as.listing.page_line = as.listing.page_length;
     as.location.current_segment_kind = absolute;
-    as.driver.assembling = true;
-    as.driver.module_count = 0;
     make_default_module_name(as);
     as.symbols.name_pool_base = as.symbols.name_pool_fill;
 }

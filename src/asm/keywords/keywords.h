@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+
+#include "isa/forms.h"
 
 namespace tms7 {
 
@@ -35,6 +38,10 @@ inline constexpr int keyword_last = KEYWORD_COUNT - 1;
 inline constexpr int equ_keyword_index = 57;
 
 extern const std::array<Keyword, KEYWORD_COUNT> keyword_table;
+
+// The addressing forms of a keyword of class `keyword_class` and operand
+// format `keyword_format`: those of its instruction, none for other keywords.
+std::span<const InstructionForm> forms_of(std::uint8_t keyword_class, std::uint16_t keyword_format);
 
 // Looks the current token up (case ignored, at most 6 characters); sets
 // `index` only when found.

@@ -164,9 +164,11 @@ void report_error_with_detail(Assembler& as, int pass, std::uint8_t code, const 
     if (as.platform.options.gnu_errors) write_gnu_diagnostic(as, detail.empty() ? message : detail);
 }
 
-void report_error_forced(Assembler& as, std::uint8_t code) {
-    as.driver.assembling = true;
-    report_error(as, as.driver.pass_index, code);
+void suppress_line_errors(Assembler& as, bool suppressed) { as.driver.line_error_reported = suppressed; }
+
+void report_error_unsuppressed(Assembler& as, int pass, std::uint8_t code) {
+    suppress_line_errors(as, false);
+    report_error(as, pass, code);
 }
 
 void report_file_error(Assembler& as, const std::string& file, const std::string& text) {

@@ -36,8 +36,13 @@ struct DiagnosticsState {
 // Reports `code` if `pass` is the running pass (0 pass 1, 1 pass 2), no error
 // was reported on this line yet and assembly is not switched off.
 void report_error(Assembler& as, int pass, std::uint8_t code);
-// Switches assembly on, then reports in the current pass.
-void report_error_forced(Assembler& as, std::uint8_t code);
+// While suppressed, report_error gives no message for the current line (the
+// driver suppresses errors on lines read while a macro is being defined; a
+// macro call suppresses them while it reads its arguments).
+void suppress_line_errors(Assembler& as, bool suppressed);
+// Lifts the suppression, then reports: for the messages that are shown even
+// on a line whose errors are otherwise suppressed.
+void report_error_unsuppressed(Assembler& as, int pass, std::uint8_t code);
 // report_error, with `detail` in place of the message on the --gnu-errors
 // line (the console and listing show the message as always).
 void report_error_with_detail(Assembler& as, int pass, std::uint8_t code, const std::string& detail);

@@ -21,6 +21,12 @@ void add_format_token(Assembler& as);
 void add_format_operand(Assembler& as);
 void add_format_rest(Assembler& as);
 
+// The operand field begins at the current token: format_copy_operand copies
+// the line from there.
+inline void mark_operand_start(Assembler& as) {
+    as.driver.operand_start = as.token.line_position - as.token.token_length;
+}
+
 inline void format_tab(Assembler& as, int n) {
     if (formatting(as)) add_format_tab(as, n);
 }

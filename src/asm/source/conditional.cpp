@@ -82,11 +82,18 @@ void else_directive(Assembler& as) {
     if (ps.if_depth == 0) {
         report_error_forced(as, ERR_BAD_NESTING);
     } else if (ps.if_false_depth == ps.if_depth) {
-        as.driver.assembling = true;
+        resume_assembling(as);
         ps.if_false_depth = 0;
     } else if (ps.if_false_depth == 0) {
         switch_off(as);
     }
+}
+
+void resume_assembling(Assembler& as) { as.driver.assembling = true; }
+
+void report_error_forced(Assembler& as, std::uint8_t code) {
+    resume_assembling(as);
+    report_error(as, as.driver.pass_index, code);
 }
 
 void endif_directive(Assembler& as) {
@@ -97,7 +104,7 @@ void endif_directive(Assembler& as) {
     }
     if (ps.if_false_depth == ps.if_depth) {
         ps.if_false_depth = 0;
-        as.driver.assembling = true;
+        resume_assembling(as);
     }
     ps.if_depth = static_cast<std::int16_t>(ps.if_depth - 1);
 }

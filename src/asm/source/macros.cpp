@@ -130,8 +130,7 @@ void begin_macro_definition(Assembler& as) {
     DriverState& d = as.driver;
     MacroState& m = as.macros;
     if (d.defining_macro) {
-        d.line_error_reported = false;
-        report_error(as, 0, ERR_UNMATCHED_MACRO);
+        report_error_unsuppressed(as, 0, ERR_UNMATCHED_MACRO);
         end_macro_definition(as);
         next_token(as);
         return;
@@ -171,7 +170,6 @@ void end_macro_definition(Assembler& as) {
         symbol_at(as, m.defining_macro_symbol).macro_end = encode_position(m.macro_write_position);
     }
     d.defining_macro = false;
-    d.hide_location = false;
 }
 
 void start_macro_call(Assembler& as) {
@@ -204,12 +202,12 @@ void start_macro_call(Assembler& as) {
         record_reference(as, slot);
         m.macro_read_position = decode_position(symbol_at(as, slot).value);
     }
-    d.line_error_reported = true;
+    suppress_line_errors(as, true);
     next_token(as);
     format_tab(as, 2);
     if (t.token_class == TK_BLANK) next_token(as);
     if (t.token_class != TK_EOL) {
-        d.operand_start = token_start(as);
+        mark_operand_start(as);
         for (;;) {
             auto [start, end] = scan_argument(as);
             if (perform && m.frames.back().argument_count < MAX_MACRO_ARGUMENTS) {
@@ -225,7 +223,7 @@ void start_macro_call(Assembler& as) {
     format_copy_rest(as);
     list_line(as);
     if (perform) d.expanding_macro = true;
-    d.line_error_reported = false;
+    suppress_line_errors(as, false);
 }
 
 bool next_macro_line(Assembler& as) {

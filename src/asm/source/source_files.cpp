@@ -11,6 +11,7 @@
 #include "listing/listing.h"
 #include "platform/buffer_input.h"
 #include "scanner/scanner.h"
+#include "source/conditional.h"
 #include "source/host_files.h"
 #include "source/macros.h"
 
@@ -242,7 +243,7 @@ bool open_include(Assembler& as) {
     SourceState& s = as.source;
     if (ps.file_level >= MAX_FILE_LEVEL) {
         report_error(as, as.driver.pass_index, ERR_FILE_NESTING);
-        as.driver.source_ended = true;
+        end_source(as);
         return false;
     }
     ps.saved_file_line[ps.file_level] = ps.file_line_number;
@@ -260,7 +261,7 @@ bool open_include(Assembler& as) {
         std::string detail = name.empty() ? "include line names no file"
                                           : "cannot open include file (" + describe_failed_opens(s.failed_opens) + ")";
         report_error_with_detail(as, as.driver.pass_index, ERR_NO_SUCH_FILE, detail);
-        as.driver.source_ended = true;
+        end_source(as);
         return false;
     }
     ps.file_line_number = 0;
@@ -280,8 +281,8 @@ bool read_file_line(Assembler& as) {
         return true;
     }
     if (ps.file_level == 0) {
-        as.driver.assembling = true;
-        as.driver.source_ended = true;
+        resume_assembling(as);
+        end_source(as);
         report_error(as, 0, ERR_MISSING_END);
         return false;
     }
@@ -292,6 +293,8 @@ bool read_file_line(Assembler& as) {
 }
 
 }  // namespace
+
+void end_source(Assembler& as) { as.driver.source_ended = true; }
 
 void read_next_line(Assembler& as) {
     DriverState& d = as.driver;

@@ -83,6 +83,10 @@ void check_output(const OpenFile& file);
 std::string write_failure_message(const OpenFile& file, int error);
 
 void read_next_line(Assembler& as);
+// The source is finished: the pass ends after the current line, and the
+// module loop after the module's pass 2 (END, the end of the main source
+// file, a failed include).
+void end_source(Assembler& as);
 void read_source_line(Assembler& as, OpenFile& file);
 
 }  // namespace tms7
