@@ -3,6 +3,7 @@
 
 #include <unordered_set>
 
+#include "common/version.h"
 #include "dis/layout.h"
 #include "dis/source_writer.h"
 #include "isa/decode.h"
@@ -138,7 +139,9 @@ DisResult disassemble(const Image& image, const DisRequest& request) {
         return false;
     };
     while (collides(source.module_name)) source.module_name += "_m";
-    source.header = {dis_version_line() + " from " + request.image_name,
+    // The first comment line names the toolchain as sources written so far
+    // do; it does not follow the --version line.
+    source.header = {"tms7dis (tms7asm toolchain) " + std::string(TOOLCHAIN_VERSION) + " from " + request.image_name,
                      "Assembled by tms7asm and linked by tms7link, it gives back the same bytes."};
     source.start = image.start;
     source.name_limit = request.name_limit;

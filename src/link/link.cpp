@@ -13,13 +13,6 @@ namespace tms7 {
 
 using link_text::address;
 
-bool Diagnostics::has_errors() const {
-    for (const LinkMessage& m : messages) {
-        if (m.error) return true;
-    }
-    return false;
-}
-
 std::string Link::describe(std::size_t m) const {
     return "module " + name_of(m) + " (" + inputs[modules[m].input].path + ")";
 }

@@ -2,6 +2,8 @@
 // that input can be looked at without waiting.
 #include "sim/host_io.h"
 
+#include "common/diagnostics.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -85,7 +87,15 @@ bool StdioHost::flush() {
 
 void StdioHost::warning(std::string_view text) {
     flush();
-    std::string line = "tms7sim: " + std::string(text) + "\n";
+    // The machine's warnings come labelled; the label is the printer's.
+    constexpr std::string_view LABEL = "warning: ";
+    Diagnostic d{Severity::warning, {}, std::string(text)};
+    if (text.rfind(LABEL, 0) == 0) {
+        d.text.erase(0, LABEL.size());
+    } else {
+        d.severity = Severity::report;
+    }
+    std::string line = format_diagnostic("tms7sim", d);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
