@@ -103,7 +103,7 @@ TEST(ToolFront, UsageAlignsTheHelpColumn) {
               "                       help below\n"
               "  -h, --help           print this help and exit\n"
               "  --version            print the version and exit\n"
-              "  --                   ends the options: the arguments after it are names\n");
+              "  --                   ends the options: later arguments are names\n");
     ToolCommandLine line;
     std::string error;
     ASSERT_TRUE(parse_tool_command_line(tool, {"x", "--long-name=7", "--a", "-l8", "-l", "9", "--much-longer-option-name",

@@ -206,7 +206,7 @@ std::string tool_usage(const ToolDescription& tool) {
     if (tool.response_files) rows.emplace_back("-f FILE", "more arguments from FILE (# starts a comment)");
     rows.emplace_back(tool.letters ? "-h, --help" : "--help", "print this help and exit");
     rows.emplace_back("--version", "print the version and exit");
-    std::string ends = "ends the options: the arguments after it are " + std::string(tool.operands);
+    std::string ends = "ends the options: later arguments are " + std::string(tool.operands);
     rows.emplace_back("--", ends);
     std::size_t width = 0;
     for (const auto& [names, help] : rows) {

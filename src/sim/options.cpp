@@ -18,8 +18,8 @@ constexpr ToolOption SIM_OPTIONS[] = {
     {MODE, "mode", 0, OptionValue::required, "MODE", "single-chip, peripheral, full or microprocessor (default)"},
     {ORIGIN, "origin", 0, OptionValue::required, "ADDR", "where a binary image starts (default: it ends at 0xFFFF)"},
     {ACIA, "acia", 0, OptionValue::required, "ADDR[,INTn]",
-     "MC6850-compatible serial port at ADDR (status/control) and\nADDR+1 (data), fed from standard input, writing to standard\n"
-     "output, its interrupt on INT1 or INT3"},
+     "MC6850-compatible serial port at ADDR (status/control)\nand ADDR+1 (data), fed from standard input, writing to\n"
+     "standard output, its interrupt on INT1 or INT3"},
     {CYCLES, "cycles", 0, OptionValue::required, "N", "stop after N machine cycles (5M, 2G: millions, billions)"},
     {UNTIL, "until", 0, OptionValue::required, "ADDR", "stop when the program counter reaches ADDR (repeatable)"},
     {MAX_OUTPUT, "max-output", 0, OptionValue::required, "N", "stop after N bytes went out of the serial port"},
@@ -28,7 +28,7 @@ constexpr ToolOption SIM_OPTIONS[] = {
     {CALL, "call", 0, OptionValue::required, "ADDR",
      "unit-test mode: call the routine at ADDR and stop when it\nreturns (default limit 10M cycles)"},
     {SET, "set", 0, OptionValue::required, "R5=0x12,A=3,@0x2000=0x55",
-     "set registers (A, B, SP, ST, PC, Rn, Pn) and memory (@ADDR)\nbefore the run"},
+     "set registers (A, B, SP, ST, PC, Rn, Pn) and memory\n(@ADDR) before the run"},
     {EXPECT, "expect", 0, OptionValue::required, "A=0x15,@0x2001=0", "check them when the run stops"},
     {STRICT, "strict", 0, OptionValue::none, "", "an undefined opcode is an error, not a warning"},
 };
