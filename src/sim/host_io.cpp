@@ -2,13 +2,13 @@
 // that input can be looked at without waiting.
 #include "sim/host_io.h"
 
-#include "common/diagnostics.h"
-
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "common/diagnostics.h"
 
 namespace tms7::sim {
 
