@@ -77,7 +77,7 @@ TMS7_FUZZ_TARGET(link) {
     if (options.map.empty()) options.map = "link.map";
     tms7::LinkResult result = tms7::run_link(std::move(inputs), options);
     bool failed = result.diagnostics.has_errors();
-    for (const tms7::LinkMessage& m : result.diagnostics.messages) {
+    for (const tms7::Diagnostic& m : result.diagnostics.messages) {
         if (m.text.empty()) tms7::fuzz::fail("a message without text");
     }
     if (failed) {
@@ -88,7 +88,7 @@ TMS7_FUZZ_TARGET(link) {
     if (result.format == tms7::ImageFormat::binary) {
         if (result.image.size() > tms7::IMAGE_SIZE) tms7::fuzz::fail("binary image above 64 KiB");
         bool empty_warned = false;
-        for (const tms7::LinkMessage& m : result.diagnostics.messages) {
+        for (const tms7::Diagnostic& m : result.diagnostics.messages) {
             empty_warned = empty_warned || m.text.find("the image is empty") != std::string::npos;
         }
         if (result.image.empty() && !empty_warned && !options.range) tms7::fuzz::fail("no image and no warning");

@@ -63,5 +63,5 @@ TMS7_FUZZ_TARGET(sim) {
 
     SimulationResult result = simulate(options, *image, host, &trace);
     if (result.exit_code < 0 || result.exit_code > 2) tms7::fuzz::fail("exit code other than 0, 1 or 2");
-    if (result.summary.empty() && result.messages.empty()) tms7::fuzz::fail("neither a summary nor a message");
+    if (result.summary.empty() && result.diagnostics.messages.empty()) tms7::fuzz::fail("neither a summary nor a message");
 }

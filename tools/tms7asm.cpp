@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     tms7::AsmCommandLine line = tms7::parse_asm_command_line(args, std::getenv("TMS7INC"));
     if (!line.error.empty()) {
-        std::fprintf(stderr, "tms7asm: %s\nTry 'tms7asm --help' for the usage.\n", line.error.c_str());
+        std::fputs(tms7::asm_usage_error(line.error).c_str(), stderr);
         return 2;
     }
     if (line.help || line.version) {

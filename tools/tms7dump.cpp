@@ -1,47 +1,31 @@
 // tms7dump: prints an object file one record per line and verifies it.
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/files.h"
-#include "common/long_options.h"
+#include "common/diagnostics.h"
 #include "common/printable.h"
-#include "common/version.h"
+#include "common/tool_front.h"
 #include "object/object_dump.h"
 
 namespace {
 
-struct DumpCommandLine {
-    bool help = false;
-    bool version = false;
+constexpr tms7::ToolDescription DUMP_TOOL = {
+    .name = "tms7dump",
+    .synopsis = "[OPTIONS] FILE.r12",
+    .about = "Prints an object file of tms7asm one record per line (offset, tag, decoded\n"
+             "fields) and checks the check word of every module. FILE - reads standard input.\n",
+    .operands = "file names",
+    .closing = "Exit code 0 for a well-formed object file, 2 for a damaged one or one that\n"
+               "cannot be read.\n",
 };
 
-using DumpOption = tms7::LongOption<DumpCommandLine>;
-
-constexpr std::array<DumpOption, 2> DUMP_OPTIONS = {{
-    {"help", "", "print this help and exit", [](DumpCommandLine& c, const std::string&) { c.help = true; }},
-    {"version", "", "print the version and exit", [](DumpCommandLine& c, const std::string&) { c.version = true; }},
-}};
-
-constexpr const char* USAGE_HEAD =
-    "usage: tms7dump [--help] [--version] FILE.r12\n"
-    "\n"
-    "Prints an object file of tms7asm one record per line (offset, tag, decoded\n"
-    "fields) and checks the check word of every module. FILE - reads standard input.\n"
-    "\n";
-
-constexpr const char* USAGE_TAIL =
-    "\n"
-    "Exit code 0 for a well-formed object file, 2 for a damaged one or one that\n"
-    "cannot be read.\n";
-
-std::string usage() {
-    return std::string(USAGE_HEAD) + tms7::describe_long_options(std::span<const DumpOption>(DUMP_OPTIONS)) +
-           USAGE_TAIL;
+void error(const std::string& text) {
+    std::string line = tms7::format_diagnostic("tms7dump", {tms7::Severity::error, {}, text});
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // Writes `text` to standard output; false, after saying so, when it did not
@@ -51,38 +35,32 @@ bool write_out(const std::string& text) {
     errno = 0;
     bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     written = std::fflush(stdout) == 0 && written;
-    if (!written) {
-        std::cerr << "tms7dump: cannot write standard output: " << (errno != 0 ? std::strerror(errno) : "write failed")
-                  << "\n";
-    }
+    if (!written) error(std::string("cannot write standard output: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
     return written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    DumpCommandLine options;
-    std::vector<std::string> files;
-    std::string error;
-    if (!tms7::take_long_options(std::span<const DumpOption>(DUMP_OPTIONS), std::vector<std::string>(argv + 1, argv + argc),
-                                 options, files, error)) {
-        std::cerr << "tms7dump: " << error << "\nTry 'tms7dump --help' for the usage.\n";
+    tms7::ToolCommandLine line;
+    std::string reason;
+    if (!tms7::parse_tool_command_line(DUMP_TOOL, std::vector<std::string>(argv + 1, argv + argc), line, reason)) {
+        std::fputs(tms7::usage_error_text(DUMP_TOOL.name, reason).c_str(), stderr);
         return 2;
     }
-    if (options.help || options.version) {
-        return write_out(options.help ? usage()
-                                      : "tms7dump (tms7asm toolchain) " + std::string(tms7::TOOLCHAIN_VERSION) + "\n")
-                   ? 0
-                   : 2;
+    if (line.help || line.version) {
+        return write_out(line.help ? tms7::tool_usage(DUMP_TOOL) : tms7::tool_version_line(DUMP_TOOL)) ? 0 : 2;
     }
+    std::vector<std::string> files = line.operands();
     if (files.size() != 1) {
-        std::cerr << "usage: tms7dump FILE.r12 (tms7dump --help tells more)\n";
+        std::string problem = files.empty() ? "no object file given"
+                                            : "one object file at a time: " + files[0] + " and " + files[1];
+        std::fputs(tms7::usage_error_text(DUMP_TOOL.name, problem).c_str(), stderr);
         return 2;
     }
     std::string bytes;
-    std::string reason;
     if (!tms7::read_whole_file(files[0], bytes, reason)) {
-        std::cerr << "tms7dump: cannot read " << tms7::printable_name(files[0]) << ": " << reason << "\n";
+        error("cannot read " + tms7::printable_name(files[0]) + ": " + reason);
         return 2;
     }
     std::string text;

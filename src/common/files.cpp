@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -386,6 +387,34 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, std:
     if (!out.open(path, reason)) return false;
     out.write(bytes);  // a failure is reported by close()
     return out.close(reason);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    if (a == b) return true;
+    std::error_code error;
+    if (fs::equivalent(a, b, error) && !error) return true;
+    auto normal = [&error](const std::string& path) {
+        fs::path absolute = fs::absolute(path, error);
+        return error ? fs::path() : fs::weakly_canonical(absolute, error);
+    };
+    fs::path pa = normal(a);
+    if (error) return false;
+    fs::path pb = normal(b);
+    return !error && pa == pb;
+}
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+    struct stat info {};
+    if ((path == "-" ? ::fstat(STDIN_FILENO, &info) : ::stat(path.c_str(), &info)) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+std::string path_base_name(std::string_view path) {
+    std::size_t slash = path.find_last_of('/');
+    std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::size_t dot = file.find_last_of('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot));
 }
 
 }  // namespace tms7

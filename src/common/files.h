@@ -6,8 +6,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <utility>
 
 namespace tms7 {
 
@@ -73,5 +76,19 @@ private:
 // file); "-" writes to standard output. On failure the reason is in `reason`
 // and no temporary file is left.
 bool write_file_atomically(const std::string& path, std::string_view bytes, std::string& reason);
+
+// Whether two names stand for one file: the same file on disk (links
+// included), or, for files that do not exist yet, the same absolute name
+// ("x.hex" and "./x.hex").
+bool same_file(const std::string& a, const std::string& b);
+
+// Which file a name stands for, by device and inode ("-": standard input);
+// nothing when it cannot be told.
+using FileIdentity = std::pair<dev_t, ino_t>;
+std::optional<FileIdentity> file_identity(const std::string& path);
+
+// The file name without its folder and its last extension: "src/main.r12"
+// gives "main"; a name that starts with its only dot keeps it (".rom").
+std::string path_base_name(std::string_view path);
 
 }  // namespace tms7

@@ -1,108 +1,82 @@
 // The tms7dis command: its options, its files and its messages.
-#include <filesystem>
-
+#include "common/diagnostics.h"
 #include "common/files.h"
 #include "common/printable.h"
-#include "common/version.h"
+#include "common/tool_front.h"
 #include "dis/disassembler.h"
+#include "image/image_files.h"
 #include "isa/decode.h"
 
 namespace tms7 {
 
 namespace {
 
+enum DisOptionId { FORMAT, ORIGIN, ENTRY, DATA, SYMBOLS, OUTPUT };
+
+constexpr ToolOption DIS_OPTIONS[] = {
+    {FORMAT, "format", 0, OptionValue::required, "bin|ihex|srec",
+     "image format (default from the extension: .hex .ihx\nihex; .s19 .s28 .srec .mot srec; else bin)"},
+    {ORIGIN, "origin", 0, OptionValue::required, "ADDR",
+     "address of a binary image's first byte (default: the\nimage ends at 0xFFFF)"},
+    {ENTRY, "entry", 0, OptionValue::required, "ADDR", "more places where code starts (repeatable)"},
+    {DATA, "data", 0, OptionValue::required, "START-END",
+     "bytes that are data whatever the tracing says\n(repeatable)"},
+    {SYMBOLS, "symbols", 0, OptionValue::required, "FILE",
+     "names for addresses: lines NAME EQU value, or a\ntms7link map"},
+    {OUTPUT, "output", 'o', OptionValue::required, "FILE",
+     "the source (default: the image's base name + .zsx;\n- for standard output, the default for an image\n"
+     "read from standard input, IMAGE -)"},
+};
+
+constexpr ToolDescription DIS_TOOL = {
+    .name = "tms7dis",
+    .synopsis = "[OPTIONS] IMAGE",
+    .about = "Turns a ROM image into source that tms7asm and tms7link turn back into the\n"
+             "same bytes at the same addresses.\n",
+    .options = DIS_OPTIONS,
+    .operands = "the image",
+    .closing = "Numbers: 0xF000, 0F000H, $F000 or decimal. Exit code 0, or 2 after an error.\n",
+};
+
 bool fail(std::string& error, std::string text) {
     error = std::move(text);
     return false;
 }
 
-// Takes the value of option `name`: "--name=VALUE", "-oVALUE" or the next argument.
-bool option_value(const std::vector<std::string>& args, std::size_t& i, std::size_t prefix, std::string& value,
-                  std::string& error) {
-    const std::string& arg = args[i];
-    if (arg.size() > prefix) {
-        value = arg.substr(prefix + (arg[prefix] == '=' ? 1 : 0));
-    } else if (i + 1 < args.size()) {
-        value = args[++i];
-    } else {
-        value.clear();
-    }
-    if (value.empty()) return fail(error, "option " + arg.substr(0, prefix) + " needs a value");
-    return true;
-}
-
-bool apply_option(const std::string& name, const std::string& value, DisOptions& options, std::string& error) {
-    if (name == "-o" || name == "--output") {
-        options.output_path = value;
-    } else if (name == "--format") {
+bool apply_option(int id, const std::string& value, DisOptions& options, std::string& error) {
+    switch (id) {
+    case OUTPUT: options.output_path = value; break;
+    case FORMAT:
         options.format = image_format_named(value);
         if (!options.format) return fail(error, "unknown image format '" + value + "': bin, ihex or srec");
-    } else if (name == "--origin") {
+        break;
+    case ORIGIN: {
         auto origin = parse_number(value, 0xFFFF);
         if (!origin) return fail(error, "bad --origin=" + value + ": expected an address up to 0xFFFF");
         options.origin = static_cast<std::uint16_t>(*origin);
-    } else if (name == "--entry") {
+        break;
+    }
+    case ENTRY: {
         auto entry = parse_number(value, 0xFFFF);
         if (!entry) return fail(error, "bad --entry=" + value + ": expected an address up to 0xFFFF");
         options.entries.push_back(static_cast<std::uint16_t>(*entry));
-    } else if (name == "--data") {
+        break;
+    }
+    case DATA: {
         auto range = parse_address_range(value);
         if (!range || range->first > range->last) {
             return fail(error, "bad --data=" + value + ": expected START-END, addresses up to 0xFFFF, START <= END");
         }
         options.data.push_back(*range);
-    } else {
-        options.symbols_path = value;
+        break;
+    }
+    case SYMBOLS: options.symbols_path = value; break;
     }
     return true;
 }
 
-constexpr const char* VALUE_OPTIONS[] = {"--format", "--origin", "--entry", "--data", "--symbols", "--output"};
-
-bool same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
-std::string base_of(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t dot = file.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-}
-
-void message(std::string& err, const char* kind, const std::string& text) {
-    err += "tms7dis: " + std::string(kind) + ": " + text + "\n";
-}
-
-// The image as the options describe it; false with the message in `err`.
-bool load_image(const DisOptions& options, Image& image, std::string& err) {
-    std::string bytes;
-    std::string reason;
-    if (!read_whole_file(options.image_path, bytes, reason)) {
-        message(err, "error", "cannot read " + printable_name(options.image_path) + ": " + reason);
-        return false;
-    }
-    ImageFormat format = options.format ? *options.format : image_format_for_path(options.image_path);
-    if (options.origin && format != ImageFormat::binary) {
-        message(err, "error", "--origin applies to binary images only; " + printable_name(options.image_path) +
-                                  " is read as Intel HEX or S-records (--format=bin reads it as binary)");
-        return false;
-    }
-    if (!read_image(bytes, format, options.origin, image, reason)) {
-        message(err, "error", printable_name(options.image_path) + ": " + reason);
-        return false;
-    }
-    if (image.empty()) {
-        message(err, "error", printable_name(options.image_path) + " holds no bytes");
-        return false;
-    }
-    if (format == ImageFormat::binary && !options.origin) {
-        std::string doubt = default_placement_doubt(image, image);
-        if (!doubt.empty()) message(err, "warning", options.image_path + ": " + doubt);
-    }
-    return true;
+void message(std::string& err, Severity severity, std::string text, Place where = {}) {
+    err += format_diagnostic(DIS_TOOL.name, {severity, std::move(where), std::move(text)});
 }
 
 bool load_symbols(const DisOptions& options, std::vector<UserSymbol>& symbols, std::string& err) {
@@ -110,114 +84,72 @@ bool load_symbols(const DisOptions& options, std::vector<UserSymbol>& symbols, s
     std::string text;
     std::string reason;
     if (!read_whole_file(options.symbols_path, text, reason)) {
-        message(err, "error", "cannot read " + printable_name(options.symbols_path) + ": " + reason);
+        message(err, Severity::error, "cannot read " + printable_name(options.symbols_path) + ": " + reason);
         return false;
     }
     std::vector<std::string> warnings;
     symbols = read_symbol_file(text, warnings);
-    for (const std::string& w : warnings) message(err, "warning", printable_name(options.symbols_path) + ": " + w);
+    for (std::string& w : warnings) {
+        Place where = place_in_file(options.symbols_path, w);
+        message(err, Severity::warning, std::move(w), std::move(where));
+    }
     return true;
 }
 
 }  // namespace
 
 bool parse_dis_arguments(const std::vector<std::string>& args, DisOptions& options, std::string& error) {
-    bool only_names = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (only_names || arg == "-" || arg.empty() || arg[0] != '-') {
-            if (!options.image_path.empty()) return fail(error, "more than one image given: " + printable_name(options.image_path) + " and " +
-                                                           printable_name(arg));
-            options.image_path = arg;
+    ToolCommandLine line;
+    if (!parse_tool_command_line(DIS_TOOL, args, line, error)) return false;
+    options.help = line.help;
+    options.version = line.version;
+    for (const ToolArgument& argument : line.arguments) {
+        if (argument.option != nullptr) {
+            if (!apply_option(argument.option->id, argument.value, options, error)) return false;
             continue;
         }
-        if (arg == "--") {
-            only_names = true;
-            continue;
+        if (!options.image_path.empty()) {
+            return fail(error, "more than one image given: " + options.image_path + " and " + argument.value);
         }
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            options.version = true;
-            continue;
-        }
-        std::string name;
-        if (arg.compare(0, 2, "-o") == 0) name = "-o";
-        for (const char* option : VALUE_OPTIONS) {
-            std::string o = option;
-            if (arg.compare(0, o.size(), o) == 0 && (arg.size() == o.size() || arg[o.size()] == '=')) name = o;
-        }
-        if (name.empty()) return fail(error, "unknown option " + arg + " (tms7dis --help shows the options)");
-        std::string value;
-        if (!option_value(args, i, name.size(), value, error)) return false;
-        if (!apply_option(name, value, options, error)) return false;
+        options.image_path = argument.value;
     }
-    if (options.image_path.empty() && !options.help && !options.version) {
-        return fail(error, "no image given (tms7dis --help shows the usage)");
-    }
+    if (options.image_path.empty() && !options.help && !options.version) return fail(error, "no image given");
     return true;
 }
 
-const std::string& dis_usage() {
-    static const std::string text =
-        "usage: tms7dis [OPTIONS] IMAGE\n"
-        "Turns a ROM image into source that tms7asm and tms7link turn back into the\n"
-        "same bytes at the same addresses.\n"
-        "\n"
-        "  --format=bin|ihex|srec  image format (default from the extension: .hex .ihx\n"
-        "                          ihex; .s19 .s28 .srec .mot srec; else bin)\n"
-        "  --origin=ADDR           address of a binary image's first byte (default: the\n"
-        "                          image ends at 0xFFFF)\n"
-        "  --entry=ADDR            more places where code starts (repeatable)\n"
-        "  --data=START-END        bytes that are data whatever the tracing says\n"
-        "                          (repeatable)\n"
-        "  --symbols=FILE          names for addresses: lines NAME EQU value, or a\n"
-        "                          tms7link map\n"
-        "  -o FILE, --output=FILE  the source (default: the image's base name + .zsx;\n"
-        "                          - for standard output, the default for an image\n"
-        "                          read from standard input, IMAGE -)\n"
-        "  --help, --version\n"
-        "\n"
-        "Numbers: 0xF000, 0F000H, $F000 or decimal. Exit code 0, or 2 after an error.\n";
-    return text;
-}
+std::string dis_usage() { return tool_usage(DIS_TOOL); }
 
-const std::string& dis_version_line() {
-    static const std::string line = "tms7dis (tms7asm toolchain) " + std::string(TOOLCHAIN_VERSION);
-    return line;
-}
+std::string dis_version_line() { return tool_version_line(DIS_TOOL); }
 
 int run_tms7dis(const std::vector<std::string>& args, std::string& out, std::string& err) {
     DisOptions options;
     std::string error;
     if (!parse_dis_arguments(args, options, error)) {
-        message(err, "error", error);
+        err += usage_error_text(DIS_TOOL.name, error);
         return 2;
     }
-    if (options.help) {
-        out += dis_usage();
-        return 0;
-    }
-    if (options.version) {
-        out += dis_version_line() + "\n";
+    if (options.help || options.version) {
+        out += options.help ? dis_usage() : dis_version_line();
         return 0;
     }
     Image image;
     DisRequest request;
-    if (!load_image(options, image, err) || !load_symbols(options, request.symbols, err)) return 2;
+    Diagnostics loading;
+    ImageLoad load{{options.image_path}, options.format, options.origin};
+    bool loaded = load_image(load, image, loading);
+    err += format_diagnostics(DIS_TOOL.name, loading);
+    if (!loaded || !load_symbols(options, request.symbols, err)) return 2;
     std::string output = options.output_path;
-    if (output.empty()) output = options.image_path == "-" ? "-" : base_of(options.image_path) + ".zsx";
+    if (output.empty()) output = options.image_path == "-" ? "-" : path_base_name(options.image_path) + ".zsx";
     for (const std::string& input : {options.image_path, options.symbols_path}) {
         if (!input.empty() && output != "-" && input != "-" && same_file(output, input)) {
-            message(err, "error", "the source " + printable_name(output) + " would overwrite the input " +
-                                      printable_name(input));
+            message(err, Severity::error, "the source " + printable_name(output) + " would overwrite the input " +
+                                              printable_name(input));
             return 2;
         }
     }
     for (std::uint16_t e : options.entries) {
-        if (!image.has(e)) message(err, "warning", "--entry=" + hex_word(e) + " lies outside the image; ignored");
+        if (!image.has(e)) message(err, Severity::warning, "--entry=" + hex_word(e) + " lies outside the image; ignored");
     }
     request.image_name = options.image_path;
     request.source_name = output;
@@ -226,7 +158,7 @@ int run_tms7dis(const std::vector<std::string>& args, std::string& out, std::str
     DisResult result = disassemble(image, request);
     std::string reason;
     if (!write_file_atomically(output, result.source, reason)) {
-        message(err, "error", "cannot write " + printable_name(output) + ": " + reason);
+        message(err, Severity::error, "cannot write " + printable_name(output) + ": " + reason);
         return 2;
     }
     (output == "-" ? err : out) += result.summary;

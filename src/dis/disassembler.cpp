@@ -3,6 +3,8 @@
 
 #include <unordered_set>
 
+#include "common/files.h"
+#include "common/version.h"
 #include "dis/layout.h"
 #include "dis/source_writer.h"
 #include "isa/decode.h"
@@ -55,13 +57,6 @@ std::string address_list(const std::vector<std::string>& items) {
     return text;
 }
 
-std::string base_name(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t dot = file.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-}
-
 std::string extension_of(const std::string& path) {
     std::string file = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     std::size_t dot = file.find_last_of('.');
@@ -91,7 +86,7 @@ std::string summary_of(const Image& image, const DisRequest& request, const DisR
     s += "  modules        " + std::to_string(result.modules) + "\n";
     bool piped = request.source_name == "-";
     std::string source = piped ? module_name_for(request.image_name) + ".zsx" : request.source_name;
-    std::string base = base_name(source);
+    std::string base = path_base_name(source);
     // Written to standard output, the source is in no file yet: the commands
     // name the file it would be saved in.
     s += std::string(piped ? "save the source as " + source + "; it re-assembles and links with:\n"
@@ -104,7 +99,7 @@ std::string summary_of(const Image& image, const DisRequest& request, const DisR
 }  // namespace
 
 std::string module_name_for(const std::string& image_path) {
-    std::string name = image_path == "-" ? std::string("rom") : base_name(image_path);
+    std::string name = image_path == "-" ? std::string("rom") : path_base_name(image_path);
     for (char& c : name) {
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) c = '_';
@@ -138,7 +133,9 @@ DisResult disassemble(const Image& image, const DisRequest& request) {
         return false;
     };
     while (collides(source.module_name)) source.module_name += "_m";
-    source.header = {dis_version_line() + " from " + request.image_name,
+    // The first comment line names the toolchain as sources written so far
+    // do; it does not follow the --version line.
+    source.header = {"tms7dis (tms7asm toolchain) " + std::string(TOOLCHAIN_VERSION) + " from " + request.image_name,
                      "Assembled by tms7asm and linked by tms7link, it gives back the same bytes."};
     source.start = image.start;
     source.name_limit = request.name_limit;

@@ -29,9 +29,9 @@ struct DisOptions {
 
 // Reads the arguments after the program name; false with a message.
 bool parse_dis_arguments(const std::vector<std::string>& args, DisOptions& options, std::string& error);
-const std::string& dis_usage();
-// "tms7dis V1.80", the project's version as the assembler's banner gives it.
-const std::string& dis_version_line();
+std::string dis_usage();
+// The --version line with its newline, in the form of every tool.
+std::string dis_version_line();
 
 // What the disassembly is made from, besides the image.
 struct DisRequest {

@@ -7,19 +7,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/files.h"
 #include "common/printable.h"
 #include "link/link_text.h"
 
 namespace tms7 {
 
 using link_text::address;
-
-bool Diagnostics::has_errors() const {
-    for (const LinkMessage& m : messages) {
-        if (m.error) return true;
-    }
-    return false;
-}
 
 std::string Link::describe(std::size_t m) const {
     return "module " + name_of(m) + " (" + printable_name(inputs[modules[m].input].path) + ")";
@@ -169,12 +163,7 @@ std::string image_file_bytes(Link& link, const LinkOptions& options, ImageFormat
 std::string default_output_name(const LinkOptions& options, const std::string& program_file) {
     if (!options.output.empty()) return options.output;
     if (program_file.empty() && options.objects.empty()) return "a.hex";
-    std::string name = program_file.empty() ? options.objects.front() : program_file;
-    std::size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
-    return name + ".hex";
+    return path_base_name(program_file.empty() ? options.objects.front() : program_file) + ".hex";
 }
 
 std::string output_name(const Link& link, const LinkOptions& options) {

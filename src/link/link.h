@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/diagnostics.h"
 #include "common/numbers.h"
 #include "image/image.h"
 #include "object/object_file.h"
@@ -44,18 +45,6 @@ struct LinkOptions {
     std::string map;  // empty: no map (none is made); "-": standard output
     bool help = false;
     bool version = false;
-};
-
-struct LinkMessage {
-    bool error = false;
-    std::string text;
-};
-
-struct Diagnostics {
-    std::vector<LinkMessage> messages;
-    void error(std::string text) { messages.push_back({true, std::move(text)}); }
-    void warning(std::string text) { messages.push_back({false, std::move(text)}); }
-    bool has_errors() const;
 };
 
 // An object file as given on the command line, with its bytes.

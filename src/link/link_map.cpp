@@ -175,8 +175,8 @@ std::string write_map(const Link& link, const LinkOptions& options) {
         out += "none\n";
     }
     std::vector<std::string> warnings;
-    for (const LinkMessage& m : link.diagnostics.messages) {
-        if (!m.error) warnings.push_back(m.text);
+    for (const Diagnostic& m : link.diagnostics.messages) {
+        if (!m.is_error()) warnings.push_back(m.text);
     }
     section(out, "Warnings");
     if (warnings.empty()) out += "none\n";

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/diagnostics.h"
+
 namespace tms7::sim {
 
 namespace {
@@ -85,7 +87,15 @@ bool StdioHost::flush() {
 
 void StdioHost::warning(std::string_view text) {
     flush();
-    std::string line = "tms7sim: " + std::string(text) + "\n";
+    // The machine's warnings come labelled; the label is the printer's.
+    constexpr std::string_view LABEL = "warning: ";
+    Diagnostic d{Severity::warning, {}, std::string(text)};
+    if (text.rfind(LABEL, 0) == 0) {
+        d.text.erase(0, LABEL.size());
+    } else {
+        d.severity = Severity::report;
+    }
+    std::string line = format_diagnostic("tms7sim", d);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

@@ -1,61 +1,52 @@
 // Command-line options of tms7sim.
 #include "sim/options.h"
 
-#include <array>
-
 #include "common/numbers.h"
+#include "common/tool_front.h"
 #include "sim/sim_text.h"
 
 namespace tms7::sim {
 
 namespace {
 
-constexpr std::string_view USAGE =
-    "usage: tms7sim [OPTIONS] IMAGE...\n"
-    "\n"
-    "Runs ROM images as tms7link writes them (Intel HEX .hex/.ihx, S-records\n"
-    ".s19/.s28/.srec/.mot, anything else binary; - reads a binary image from\n"
-    "standard input) on a simulated TMS7000.\n"
-    "\n"
-    "  --chip=NAME           TMS7000 (default), TMS7001, TMS7002, TMS7020, TMS7040,\n"
-    "                        TMS7041, TMS7042, TMS70C00, TMS70C02, TMS70C20, TMS70C40,\n"
-    "                        TMS70C42, TMS70C46\n"
-    "  --mode=MODE           single-chip, peripheral, full or microprocessor (default)\n"
-    "  --origin=ADDR         where a binary image starts (default: it ends at 0xFFFF)\n"
-    "  --acia=ADDR[,INTn]    MC6850-compatible serial port at ADDR (status/control) and\n"
-    "                        ADDR+1 (data), fed from standard input, writing to standard\n"
-    "                        output, its interrupt on INT1 or INT3\n"
-    "  --cycles=N            stop after N machine cycles\n"
-    "  --until=ADDR          stop when the program counter reaches ADDR (repeatable)\n"
-    "  --max-output=N        stop after N bytes went out of the serial port\n"
-    "  --trace[=FILE]        one line per instruction (to standard error without FILE,\n"
-    "                        to standard output with -)\n"
-    "  --call=ADDR           unit-test mode: call the routine at ADDR and stop when it\n"
-    "                        returns (default limit 10M cycles)\n"
-    "  --set=R5=0x12,A=3,@0x2000=0x55\n"
-    "                        set registers (A, B, SP, ST, PC, Rn, Pn) and memory (@ADDR)\n"
-    "                        before the run\n"
-    "  --expect=A=0x15,@0x2001=0\n"
-    "                        check them when the run stops\n"
-    "  --strict              an undefined opcode is an error, not a warning\n"
-    "  --help, --version\n"
-    "\n"
-    "Addresses and values: 0xF000, 0F000H, $F000 or decimal. Counts (--cycles,\n"
-    "--max-output) may end in K, M, G: thousands, millions, billions (5M, 2G).\n"
-    "\n"
-    "Exit code 0 when the run stopped as asked, 1 when an expectation failed or the\n"
-    "routine did not return, 2 for bad input or options.\n";
+enum SimOptionId { CHIP, MODE, ORIGIN, ACIA, CYCLES, UNTIL, MAX_OUTPUT, TRACE, CALL, SET, EXPECT, STRICT };
 
-// Options that take a value.
-constexpr std::array<std::string_view, 10> VALUED = {"--chip", "--mode", "--origin", "--acia", "--cycles",
-                                                     "--until", "--max-output", "--call", "--set", "--expect"};
+constexpr ToolOption SIM_OPTIONS[] = {
+    {CHIP, "chip", 0, OptionValue::required, "NAME",
+     "TMS7000 (default), TMS7001, TMS7002, TMS7020, TMS7040,\nTMS7041, TMS7042, TMS70C00, TMS70C02, TMS70C20, TMS70C40,\n"
+     "TMS70C42, TMS70C46"},
+    {MODE, "mode", 0, OptionValue::required, "MODE", "single-chip, peripheral, full or microprocessor (default)"},
+    {ORIGIN, "origin", 0, OptionValue::required, "ADDR", "where a binary image starts (default: it ends at 0xFFFF)"},
+    {ACIA, "acia", 0, OptionValue::required, "ADDR[,INTn]",
+     "MC6850-compatible serial port at ADDR (status/control)\nand ADDR+1 (data), fed from standard input, writing to\n"
+     "standard output, its interrupt on INT1 or INT3"},
+    {CYCLES, "cycles", 0, OptionValue::required, "N", "stop after N machine cycles"},
+    {UNTIL, "until", 0, OptionValue::required, "ADDR", "stop when the program counter reaches ADDR (repeatable)"},
+    {MAX_OUTPUT, "max-output", 0, OptionValue::required, "N", "stop after N bytes went out of the serial port"},
+    {TRACE, "trace", 0, OptionValue::optional, "FILE",
+     "one line per instruction (to standard error without FILE,\nto standard output with -)"},
+    {CALL, "call", 0, OptionValue::required, "ADDR",
+     "unit-test mode: call the routine at ADDR and stop when it\nreturns (default limit 10M cycles)"},
+    {SET, "set", 0, OptionValue::required, "R5=0x12,A=3,@0x2000=0x55",
+     "set registers (A, B, SP, ST, PC, Rn, Pn) and memory\n(@ADDR) before the run"},
+    {EXPECT, "expect", 0, OptionValue::required, "A=0x15,@0x2001=0", "check them when the run stops"},
+    {STRICT, "strict", 0, OptionValue::none, "", "an undefined opcode is an error, not a warning"},
+};
 
-bool takes_value(std::string_view name) {
-    for (std::string_view v : VALUED) {
-        if (v == name) return true;
-    }
-    return false;
-}
+constexpr ToolDescription SIM_TOOL = {
+    .name = "tms7sim",
+    .synopsis = "[OPTIONS] IMAGE...",
+    .about = "Runs ROM images as tms7link writes them (Intel HEX .hex/.ihx, S-records\n"
+             ".s19/.s28/.srec/.mot, anything else binary; - reads a binary image from\n"
+             "standard input) on a simulated TMS7000.\n",
+    .options = SIM_OPTIONS,
+    .operands = "images",
+    .closing = "Addresses and values: 0xF000, 0F000H, $F000 or decimal. Counts (--cycles,\n"
+               "--max-output) may end in K, M, G: thousands, millions, billions (5M, 2G).\n"
+               "\n"
+               "Exit code 0 when the run stopped as asked, 1 when an expectation failed or the\n"
+               "routine did not return, 2 for bad input or options.\n",
+};
 
 std::optional<std::uint16_t> parse_address(std::string_view text) {
     auto value = parse_number(text, 0xFFFF);
@@ -129,69 +120,68 @@ bool parse_target(std::string_view name, Assignment& a) {
     return true;
 }
 
-struct Parser {
-    SimOptions& options;
-    std::string& error;
+bool fail(std::string& error, std::string text) {
+    error = std::move(text);
+    return false;
+}
 
-    bool fail(std::string text) {
-        error = std::move(text);
-        return false;
-    }
-
-    bool apply(std::string_view name, std::string_view value);
-    bool apply_flag(std::string_view name, std::optional<std::string_view> value);
-};
-
-bool Parser::apply(std::string_view name, std::string_view value) {
-    std::string quoted = " \"" + std::string(value) + "\"";
-    if (name == "--chip") {
+bool apply(const ToolArgument& argument, SimOptions& options, std::string& error) {
+    const std::string& value = argument.value;
+    std::string quoted = " \"" + value + "\"";
+    std::string name = "--" + std::string(argument.option->name);
+    switch (argument.option->id) {
+    case CHIP:
         options.chip = find_chip(value);
-        if (options.chip == nullptr) return fail("unknown chip" + quoted + "; known: " + std::string(chip_names()));
-    } else if (name == "--mode") {
+        if (options.chip == nullptr) return fail(error, "unknown chip" + quoted + "; known: " + std::string(chip_names()));
+        break;
+    case MODE: {
         auto mode = memory_mode_named(value);
-        if (!mode) return fail("unknown mode" + quoted + "; use single-chip, peripheral, full or microprocessor");
+        if (!mode) return fail(error, "unknown mode" + quoted + "; use single-chip, peripheral, full or microprocessor");
         options.mode = *mode;
-    } else if (name == "--origin" || name == "--call") {
+        break;
+    }
+    case ORIGIN:
+    case CALL:
+    case UNTIL: {
         auto address = parse_address(value);
-        if (!address) return fail(std::string(name) + " needs an address up to 0xFFFF, not" + quoted);
-        (name == "--origin" ? options.origin : options.call) = *address;
-    } else if (name == "--until") {
-        auto address = parse_address(value);
-        if (!address) return fail("--until needs an address up to 0xFFFF, not" + quoted);
-        options.until.push_back(*address);
-    } else if (name == "--acia") {
-        if (options.acia) return fail("--acia is given twice; the simulator has one serial port");
+        if (!address) return fail(error, name + " needs an address up to 0xFFFF, not" + quoted);
+        if (argument.option->id == UNTIL) {
+            options.until.push_back(*address);
+        } else {
+            (argument.option->id == ORIGIN ? options.origin : options.call) = *address;
+        }
+        break;
+    }
+    case ACIA: {
+        if (options.acia) return fail(error, "--acia is given twice; the simulator has one serial port");
         AciaPlacement placement;
         if (!parse_acia(value, placement, error)) return false;
         options.acia = placement;
-    } else if (name == "--cycles" || name == "--max-output") {
+        break;
+    }
+    case CYCLES:
+    case MAX_OUTPUT: {
         auto count = parse_count(value);
-        if (!count) return fail(std::string(name) + " needs a count such as 1000000 or 5M, not" + quoted);
-        (name == "--cycles" ? options.cycles : options.max_output) = *count;
-    } else if (name == "--set" || name == "--expect") {
-        auto& list = name == "--set" ? options.sets : options.expects;
-        if (!parse_assignments(value, name == "--set", list, error)) {
-            error = std::string(name) + ": " + error;
+        if (!count) return fail(error, name + " needs a count such as 1000000 or 5M, not" + quoted);
+        (argument.option->id == CYCLES ? options.cycles : options.max_output) = *count;
+        break;
+    }
+    case SET:
+    case EXPECT: {
+        bool set = argument.option->id == SET;
+        if (!parse_assignments(value, set, set ? options.sets : options.expects, error)) {
+            error = name + ": " + error;
             return false;
         }
+        break;
     }
-    return true;
-}
-
-bool Parser::apply_flag(std::string_view name, std::optional<std::string_view> value) {
-    if (name == "--trace") {
+    case TRACE:
+        if (argument.has_value && value.empty()) return fail(error, "--trace= needs a file name");
         options.trace = true;
-        options.trace_path = value ? std::string(*value) : std::string();
-        if (value && value->empty()) return fail("--trace= needs a file name");
-        return true;
+        options.trace_path = value;
+        break;
+    case STRICT: options.strict = true; break;
     }
-    bool* flag = name == "--help" || name == "-h" ? &options.help
-                 : name == "--version"               ? &options.version
-                 : name == "--strict"                ? &options.strict
-                                                     : nullptr;
-    if (flag == nullptr) return fail("unknown option " + std::string(name) + " (tms7sim --help lists them)");
-    if (value) return fail(std::string(name) + " takes no value");
-    *flag = true;
     return true;
 }
 
@@ -252,40 +242,29 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
 }
 
 bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
-    Parser parser{options, error};
-    bool options_ended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (options_ended || arg.size() < 2 || arg[0] != '-') {
-            options.images.emplace_back(arg);
-            continue;
+    ToolCommandLine line;
+    if (!parse_tool_command_line(SIM_TOOL, args, line, error)) return false;
+    options.help = line.help;
+    options.version = line.version;
+    for (const ToolArgument& argument : line.arguments) {
+        if (argument.option == nullptr) {
+            options.images.push_back(argument.value);
+        } else if (!apply(argument, options, error)) {
+            return false;
         }
-        if (arg == "--") {
-            options_ended = true;
-            continue;
-        }
-        std::size_t equals = arg.find('=');
-        std::string_view name = arg.substr(0, equals);
-        std::optional<std::string_view> value;
-        if (equals != std::string_view::npos) value = arg.substr(equals + 1);
-        if (!takes_value(name)) {
-            if (!parser.apply_flag(name, value)) return false;
-            continue;
-        }
-        if (!value) {
-            if (i + 1 >= args.size()) return parser.fail(std::string(name) + " needs a value");
-            value = args[++i];
-        }
-        if (!parser.apply(name, *value)) return false;
     }
     if (options.help || options.version) return true;
-    if (options.images.empty()) return parser.fail("no image to run");
+    if (options.images.empty()) return fail(error, "no image to run");
     if (options.trace && options.trace_path == "-" && options.acia) {
-        return parser.fail("--trace=- and the serial port would both write to standard output; trace into a file");
+        return fail(error, "--trace=- and the serial port would both write to standard output; trace into a file");
     }
     return true;
 }
 
-std::string_view sim_usage() { return USAGE; }
+std::string sim_usage() { return tool_usage(SIM_TOOL); }
+
+std::string sim_version_line() { return tool_version_line(SIM_TOOL); }
+
+std::string sim_usage_error(const std::string& error) { return usage_error_text(SIM_TOOL.name, error); }
 
 }  // namespace tms7::sim

@@ -48,9 +48,13 @@ struct SimOptions {
 };
 
 // Reads the arguments after the program name. False with a message for an
-// unknown option, a bad value or a missing image.
+// unknown option, a bad value or a missing image (a usage error).
 bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options, std::string& error);
 
-std::string_view sim_usage();
+// The --help text, the --version line, and a usage error with its advice as
+// standard error shows it.
+std::string sim_usage();
+std::string sim_version_line();
+std::string sim_usage_error(const std::string& error);
 
 }  // namespace tms7::sim

@@ -105,7 +105,7 @@ std::string stop_text(const Machine& m, const SimOptions& options) {
 }
 
 // The exit code a stop gives before the expectations are looked at.
-int stop_exit_code(const Machine& m, std::vector<std::string>& messages) {
+int stop_exit_code(const Machine& m, Diagnostics& messages) {
     const RunControl& r = m.run;
     switch (r.stop) {
     case StopReason::undefined_opcode:
@@ -116,7 +116,7 @@ int stop_exit_code(const Machine& m, std::vector<std::string>& messages) {
     case StopReason::input_exhausted: return r.call_mode ? 1 : 0;
     case StopReason::returned:
         if (m.cpu.sp != r.return_sp) {
-            messages.push_back("the routine returned with SP=" + byte_text(m.cpu.sp) + ", expected " +
+            messages.report("the routine returned with SP=" + byte_text(m.cpu.sp) + ", expected " +
                                byte_text(r.return_sp));
             return 1;
         }
@@ -129,7 +129,7 @@ void check_expectations(const Machine& m, const SimOptions& options, SimulationR
     for (const Assignment& a : options.expects) {
         unsigned got = observe(m, a);
         if (got != a.value) {
-            result.messages.push_back("expected " + assignment_name(a) + "=" + byte_text(a.value) + ", got " +
+            result.diagnostics.report("expected " + assignment_name(a) + "=" + byte_text(a.value) + ", got " +
                                       byte_text(got));
             if (result.exit_code == 0) result.exit_code = 1;
         }
@@ -156,7 +156,7 @@ SimulationResult simulate(const SimOptions& options, const Image& image, SimHost
     ok = ok && start(m, options, image, error);
     if (!ok) {
         result.exit_code = 2;
-        result.messages.push_back(error);
+        result.diagnostics.error(error);
         return result;
     }
     m.run.strict = options.strict;
@@ -169,12 +169,12 @@ SimulationResult simulate(const SimOptions& options, const Image& image, SimHost
         // so; the last lines can still fail once the run has stopped.
         if (!tracer.flush() && m.run.stop != StopReason::trace_error) {
             result.exit_code = 2;
-            result.messages.push_back("the trace could not be written");
+            result.diagnostics.error("the trace could not be written");
         }
     } else {
         run(m);
     }
-    int code = stop_exit_code(m, result.messages);
+    int code = stop_exit_code(m, result.diagnostics);
     if (code == 0) check_expectations(m, options, result);
     if (code > result.exit_code) result.exit_code = code;
     result.summary = count_of(m.cpu.cycles, "cycle") + ", " + count_of(m.cpu.instructions, "instruction") +

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/diagnostics.h"
 #include "image/image.h"
 #include "sim/host.h"
 #include "sim/options.h"
@@ -20,7 +21,7 @@ inline constexpr std::uint16_t CALL_RETURN_ADDRESS = 0x0000;
 
 struct SimulationResult {
     int exit_code = 0;
-    std::vector<std::string> messages;  // errors and failed expectations, in order
+    Diagnostics diagnostics;  // errors, and failed expectations as reports, in order
     std::string summary;                // "N cycles, N instructions, stopped: ..."
 };
 

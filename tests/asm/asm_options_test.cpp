@@ -2,7 +2,8 @@
 // set, and the DOS command tail that the other arguments still make.
 #include <gtest/gtest.h>
 
-#include "common/long_options.h"
+#include "common/tool_front.h"
+#include "common/version.h"
 #include "driver/asm_options.h"
 
 namespace tms7 {
@@ -51,7 +52,7 @@ TEST(AsmCommandLine, OptionsAreTakenOutBeforeTheTailIsJoined) {
 TEST(AsmCommandLine, UnusableOptionsSayWhy) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"prog", "--bogus"}, "unknown option --bogus"},
-        {{"--Quiet"}, "unknown option --Quiet"},
+        {{"--Quiet"}, "unknown option --Quiet; did you mean --quiet?"},
         {{"--=x"}, "unknown option --"},
         {{"--quiet=yes"}, "option --quiet takes no value"},
         {{"--deps"}, "option --deps needs a value: --deps=FILE"},
@@ -75,30 +76,54 @@ TEST(AsmCommandLine, UsageNamesEveryOptionAndTheFields) {
         EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
         start = end + 1;
     }
-    EXPECT_EQ(asm_version(), "Vantrexonics 7000 Assembler V1.80/MD2\n");
+    EXPECT_EQ(asm_version(), "tms7asm V1.80/MD2 (tms7asm toolchain " + std::string(TOOLCHAIN_VERSION) + ")\n");
 }
 
-struct Flags {
-    bool a = false;
-    std::string b;
-};
-
-TEST(LongOptions, DescribeAlignsTheHelpColumn) {
-    const LongOption<Flags> table[] = {
-        {"a", "", "switch a", [](Flags& f, const std::string&) { f.a = true; }},
-        {"long-name", "N", "value b", [](Flags& f, const std::string& v) { f.b = v; }},
+// The option rows of --help line up whatever the names' lengths; a name too
+// long for the column gets its help on the lines below.
+TEST(ToolFront, UsageAlignsTheHelpColumn) {
+    const ToolOption table[] = {
+        {1, "a", 0, OptionValue::none, "", "switch a"},
+        {2, "long-name", 'l', OptionValue::required, "N", "value b\nsecond line"},
+        {3, "much-longer-option-name", 0, OptionValue::optional, "VALUE", "help below"},
     };
-    EXPECT_EQ(describe_long_options(std::span<const LongOption<Flags>>(table)),
-              "  --a            switch a\n"
-              "  --long-name=N  value b\n");
-    Flags flags;
-    std::vector<std::string> rest;
+    ToolDescription tool;
+    tool.name = "t";
+    tool.synopsis = "[OPTIONS] X\n--other";
+    tool.options = table;
+    tool.operands = "names";
+    EXPECT_EQ(tool_usage(tool),
+              "usage: t [OPTIONS] X\n"
+              "       t --other\n"
+              "\n"
+              "  --a                  switch a\n"
+              "  -l N, --long-name=N  value b\n"
+              "                       second line\n"
+              "  --much-longer-option-name[=VALUE]\n"
+              "                       help below\n"
+              "  -h, --help           print this help and exit\n"
+              "  --version            print the version and exit\n"
+              "  --                   ends the options: later arguments are names\n");
+    ToolCommandLine line;
     std::string error;
-    EXPECT_TRUE(take_long_options(std::span<const LongOption<Flags>>(table), {"x", "--long-name=7", "--a", "-y"},
-                                  flags, rest, error));
-    EXPECT_TRUE(flags.a);
-    EXPECT_EQ(flags.b, "7");
-    EXPECT_EQ(rest, (std::vector<std::string>{"x", "-y"}));
+    ASSERT_TRUE(parse_tool_command_line(tool, {"x", "--long-name=7", "--a", "-l8", "-l", "9", "--much-longer-option-name",
+                                               "-", "--", "-l"},
+                                        line, error))
+        << error;
+    std::vector<std::string> seen;
+    for (const ToolArgument& argument : line.arguments) {
+        seen.push_back((argument.option ? std::to_string(argument.option->id) + ":" : std::string("operand:")) +
+                       argument.value + (argument.has_value ? "" : "(none)"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"operand:x", "2:7", "1:(none)", "2:8", "2:9", "3:(none)", "operand:-",
+                                              "operand:-l"}));
+}
+
+TEST(ToolFront, EditDistanceCountsASwapOfNeighboursOnce) {
+    EXPECT_EQ(edit_distance("outptu", "output"), 1u);
+    EXPECT_EQ(edit_distance("", "abc"), 3u);
+    EXPECT_EQ(edit_distance("kitten", "sitting"), 3u);
+    EXPECT_EQ(edit_distance("same", "same"), 0u);
 }
 
 }  // namespace

@@ -486,7 +486,7 @@ TEST_F(OutputTools, MessagesShowNamesEscapedAndCut) {
     std::string huge(100000, 'n');
     run = run_in_dir(dir, quoted(TMS7_SIM_PATH) + " --trace=sub/" + huge + " abs.hex");
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.err, "tms7sim: cannot write the trace sub/" + std::string(116, 'n') + "..." + std::string(80, 'n') +
+    EXPECT_EQ(run.err, "tms7sim: error: cannot write the trace sub/" + std::string(116, 'n') + "..." + std::string(80, 'n') +
                            ": File name too long\n");
 }
 

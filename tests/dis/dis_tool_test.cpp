@@ -105,7 +105,8 @@ TEST(DisTool, OptionsAndSymbolsFile) {
     EXPECT_EQ(run.out.rfind("usage: tms7dis [OPTIONS] IMAGE\n", 0), 0u);
     run = run_tool(TMS7_DIS_PATH, dir, "--version");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "tms7dis (tms7asm toolchain) " + std::string(tms7::TOOLCHAIN_VERSION) + "\n");
+    EXPECT_EQ(run.out, "tms7dis " + std::string(tms7::TOOLCHAIN_VERSION) + " (tms7asm toolchain " +
+                           std::string(tms7::TOOLCHAIN_VERSION) + ")\n");
 }
 
 TEST(DisTool, BadInputGivesAMessageExitCode2AndNoSource) {
@@ -120,7 +121,7 @@ TEST(DisTool, BadInputGivesAMessageExitCode2AndNoSource) {
         const char* message;
     };
     const Case cases[] = {
-        {"", "tms7dis: error: no image given (tms7dis --help shows the usage)"},
+        {"", "tms7dis: error: no image given\nTry 'tms7dis --help' for more information.\n"},
         {"nothere.bin", "tms7dis: error: cannot read nothere.bin: "},
         {"folder", "tms7dis: error: cannot read folder: "},
         {"--frobnicate demo.hex", "tms7dis: error: unknown option --frobnicate"},

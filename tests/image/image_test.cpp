@@ -235,7 +235,7 @@ TEST(ImagePlacement, ToolsNameTheOriginOfABinaryLinkedElsewhere) {
     // tms7sim refuses to start from the garbage vector and names the option.
     auto sim = run_tool(TMS7_SIM_PATH, dir, "low.bin");
     EXPECT_EQ(sim.exit_code, 2);
-    EXPECT_NE(sim.err.find("tms7sim: low.bin: placed at 0xFFFB-0xFFFF"), std::string::npos) << sim.err;
+    EXPECT_NE(sim.err.find("tms7sim: error: low.bin: placed at 0xFFFB-0xFFFF"), std::string::npos) << sim.err;
     EXPECT_NE(sim.err.find("--origin=ADDR"), std::string::npos) << sim.err;
     // With the origin the reset vector is missing, and tms7sim says that instead.
     sim = run_tool(TMS7_SIM_PATH, dir, "--origin=0x8000 low.bin");
@@ -296,7 +296,7 @@ TEST(ImageTools, SRecordsWithoutAStartAddressOrATerminationRecord) {
         EXPECT_NE(dis.err.find(std::string("tms7dis: error: ") + file + ": line "), std::string::npos) << dis.err;
         auto sim = run_tool(TMS7_SIM_PATH, dir, file);
         EXPECT_EQ(sim.exit_code, 2);
-        EXPECT_NE(sim.err.find(std::string("tms7sim: ") + file + ": line "), std::string::npos) << sim.err;
+        EXPECT_NE(sim.err.find(std::string("tms7sim: error: ") + file + ": line "), std::string::npos) << sim.err;
     }
 }
 

@@ -17,7 +17,7 @@ void expect_verdict(const LinkResult& result) {
     } else {
         EXPECT_FALSE(result.map.empty());
     }
-    for (const LinkMessage& m : result.diagnostics.messages) EXPECT_FALSE(m.text.empty());
+    for (const Diagnostic& m : result.diagnostics.messages) EXPECT_FALSE(m.text.empty());
 }
 
 // With a map asked for, so that every good link makes one.

@@ -170,7 +170,8 @@ TEST(LinkTool, HelpAndVersion) {
     EXPECT_EQ(run.out.rfind("usage: tms7link [OPTIONS] OBJECT.r12...\n", 0), 0u) << run.out;
     run = run_tool(TMS7_LINK_PATH, dir, "--version");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "tms7link (tms7asm toolchain) " + std::string(TOOLCHAIN_VERSION) + "\n");
+    EXPECT_EQ(run.out, "tms7link " + std::string(TOOLCHAIN_VERSION) + " (tms7asm toolchain " + std::string(TOOLCHAIN_VERSION) +
+                           ")\n");
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ TEST(ObjectDumpTool, AFailedWriteIsReported) {
         SCOPED_TRACE(arguments);
         ShellRun run = run_in_dir(dir, std::string("'") + TMS7_DUMP_PATH + "' " + arguments + " >/dev/full");
         EXPECT_EQ(run.exit_code, 2);
-        EXPECT_EQ(run.err, "tms7dump: cannot write standard output: No space left on device\n");
+        EXPECT_EQ(run.err, "tms7dump: error: cannot write standard output: No space left on device\n");
     }
 }
 

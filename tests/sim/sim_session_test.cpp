@@ -37,16 +37,17 @@ TEST(SimOptions, AcceptedAndRefused) {
         {{"--cycles=lots", "p.hex"}, "--cycles needs a count such as 1000000 or 5M, not \"lots\""},
         {{"--until=0x10000", "p.hex"}, "--until needs an address up to 0xFFFF, not \"0x10000\""},
         {{"--origin", "p.hex"}, "--origin needs an address up to 0xFFFF, not \"p.hex\""},
-        {{"p.hex", "--call"}, "--call needs a value"},
+        {{"p.hex", "--call"}, "option --call needs a value: --call=ADDR"},
         {{"--set=X=1", "p.hex"}, "--set: \"X=1\" is not NAME=VALUE with NAME one of A, B, SP, ST, PC, Rn, Pn, @ADDR"},
         {{"--set=A=256", "p.hex"}, "--set: bad value in \"A=256\" (a byte: 0 to 0xFF, or -1 to -128)"},
         {{"--expect=PC=0xF000", "p.hex"}, "--expect: PC cannot be checked; stop with --until instead"},
-        {{"--strict=yes", "p.hex"}, "--strict takes no value"},
+        {{"--strict=yes", "p.hex"}, "option --strict takes no value"},
         {{"--trace=", "p.hex"}, "--trace= needs a file name"},
         {{"--trace=-", "p.hex"}, ""},
         {{"--trace=-", "--acia=0x1F0", "p.hex"},
          "--trace=- and the serial port would both write to standard output; trace into a file"},
-        {{"--frobnicate", "p.hex"}, "unknown option --frobnicate (tms7sim --help lists them)"},
+        {{"--frobnicate", "p.hex"}, "unknown option --frobnicate"},
+        {{"--cylces=5", "p.hex"}, "unknown option --cylces; did you mean --cycles?"},
     };
     for (const OptionCase& c : cases) {
         std::string joined;
@@ -104,6 +105,12 @@ SimulationResult simulate_args(const std::vector<std::string>& args, const Image
     return simulate(options, image, host, nullptr);
 }
 
+std::vector<std::string> texts_of(const tms7::Diagnostics& diagnostics) {
+    std::vector<std::string> texts;
+    for (const tms7::Diagnostic& d : diagnostics.messages) texts.push_back(d.text);
+    return texts;
+}
+
 struct RunCase {
     std::vector<std::string> args;
     int exit_code;
@@ -143,7 +150,7 @@ TEST(SimSession, UnitTestModeAndStops) {
         SCOPED_TRACE(joined);
         SimulationResult result = simulate_args(c.args, image);
         EXPECT_EQ(result.exit_code, c.exit_code);
-        EXPECT_EQ(result.messages, c.messages);
+        EXPECT_EQ(texts_of(result.diagnostics), c.messages);
         EXPECT_EQ(result.summary, c.summary);
     }
 }
@@ -153,8 +160,8 @@ TEST(SimSession, StartWithoutVectorNeedsAStartAddress) {
     image.set(0x2000, 0x01);  // IDLE
     SimulationResult result = simulate_args({}, image);
     EXPECT_EQ(result.exit_code, 2);
-    ASSERT_EQ(result.messages.size(), 1u);
-    EXPECT_EQ(result.messages[0],
+    ASSERT_EQ(result.diagnostics.messages.size(), 1u);
+    EXPECT_EQ(result.diagnostics.messages[0].text,
               "the images hold no reset vector (bytes at FFFEH-FFFFH) and no start address; link a vector, or "
               "call a routine with --call=ADDR");
     image.start = 0x2000;
@@ -257,7 +264,7 @@ TEST(SimSession, AFailedWriteEndsTheRunAtOnce) {
     SimulationResult result = simulate(options, image, full, nullptr);
     EXPECT_EQ(full.output, "AAAAA");
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    EXPECT_EQ(texts_of(result.diagnostics), std::vector<std::string>{});
     EXPECT_EQ(result.summary, "112 cycles, 12 instructions, stopped: standard output could not be written");
 
     // The failure shows when the program looks for input (the host writes
@@ -280,7 +287,7 @@ TEST(SimSession, AFailedWriteEndsTheRunAtOnce) {
     FullTraceSink sink(100000);
     result = simulate(traced, image, host, &sink);
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.messages, std::vector<std::string>{}) << "the summary says it once";
+    EXPECT_EQ(texts_of(result.diagnostics), std::vector<std::string>{}) << "the summary says it once";
     EXPECT_LT(result.summary.find("stopped: the trace could not be written"), std::string::npos) << result.summary;
     EXPECT_LT(std::stoull(result.summary), 100000u) << result.summary;
 }

@@ -50,7 +50,7 @@ TEST(SimTool, HelpVersionAndARun) {
     EXPECT_NE(help.out.find("--call=ADDR"), std::string::npos);
     SimRun version = sim(dir, "--version");
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.out.rfind("tms7sim V", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.rfind("tms7sim 1.", 0), 0u) << version.out;
     SimRun run = sim(dir, "--acia=0x1F0 ok.hex </dev/null");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "A");
@@ -90,20 +90,20 @@ TEST(SimTool, BadInputExitsWith2) {
         const char* err;
     };
     const Case cases[] = {
-        {"", "tms7sim: no image to run\n"
-             "tms7sim: usage: tms7sim [OPTIONS] IMAGE... (tms7sim --help lists the options)\n"},
-        {"--speed=9 ok.hex", "tms7sim: unknown option --speed (tms7sim --help lists them)\n"
-                             "tms7sim: usage: tms7sim [OPTIONS] IMAGE... (tms7sim --help lists the options)\n"},
-        {"missing.hex", "tms7sim: cannot read missing.hex: No such file or directory\n"},
-        {".", "tms7sim: cannot read .: is a directory\n"},
-        {"bad.hex", "tms7sim: bad.hex: line 1: bad checksum\n"},
+        {"", "tms7sim: error: no image to run\n"
+             "Try 'tms7sim --help' for more information.\n"},
+        {"--speed=9 ok.hex", "tms7sim: error: unknown option --speed\n"
+                             "Try 'tms7sim --help' for more information.\n"},
+        {"missing.hex", "tms7sim: error: cannot read missing.hex: No such file or directory\n"},
+        {".", "tms7sim: error: cannot read .: is a directory\n"},
+        {"bad.hex", "tms7sim: error: bad.hex: line 1: bad checksum\n"},
         {"ok.hex other.hex",
-         "tms7sim: other.hex: the byte at F000H (23H) differs from the one an earlier image puts there (22H)\n"},
+         "tms7sim: error: other.hex: the byte at F000H (23H) differs from the one an earlier image puts there (22H)\n"},
         {"--mode=single-chip ok.hex",
-         "tms7sim: TMS7000 has no on-chip ROM, so single-chip mode has no program memory; use --mode=full or "
+         "tms7sim: error: TMS7000 has no on-chip ROM, so single-chip mode has no program memory; use --mode=full or "
          "--mode=microprocessor\n"},
-        {"--trace=nodir/t.txt ok.hex", "tms7sim: cannot write the trace nodir/t.txt: No such file or directory\n"},
-        {"--acia=0x1F0 - <ok.hex", "tms7sim: standard input cannot be both an image and the serial port's input\n"},
+        {"--trace=nodir/t.txt ok.hex", "tms7sim: error: cannot write the trace nodir/t.txt: No such file or directory\n"},
+        {"--acia=0x1F0 - <ok.hex", "tms7sim: error: standard input cannot be both an image and the serial port's input\n"},
     };
     fs::path dir = scratch();
     for (const Case& c : cases) {
@@ -124,7 +124,7 @@ TEST(SimTool, ImageFromStandardInputAndBinaryOrigin) {
     EXPECT_EQ(run.err, "tms7sim: 0 cycles, 0 instructions, stopped: reached FFFCH\n");
     run = sim(dir, "--origin=0x1000 tail.bin");
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.err.rfind("tms7sim: the images hold no reset vector", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("tms7sim: error: the images hold no reset vector", 0), 0u) << run.err;
     run = sim(dir, "--cycles=1000 --until=0xFFFC - <tail.bin");  // "-": a binary image on standard input
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "tms7sim: 0 cycles, 0 instructions, stopped: reached FFFCH\n");
@@ -173,13 +173,13 @@ TEST(SimTool, FailedWriteEndsTheRun) {
     const Case cases[] = {
         {"output into a closed pipe",
          "{ SIM --acia=0x1F0 --cycles=20G endless.hex </dev/null 2>run.err; echo $? >code; } | head -c 10 >head.out",
-         "standard output could not be written", "tms7sim: cannot write standard output: Broken pipe\n"},
+         "standard output could not be written", "tms7sim: error: cannot write standard output: Broken pipe\n"},
         {"trace into a closed pipe",
          "{ SIM --trace=- --cycles=20G endless.hex </dev/null 2>run.err; echo $? >code; } | head -c 10 >head.out",
-         "the trace could not be written", "tms7sim: cannot write the trace"},
+         "the trace could not be written", "tms7sim: error: cannot write the trace"},
         {"trace onto a full device",
          "SIM --trace=- --cycles=20G endless.hex </dev/null >/dev/full 2>run.err; echo $? >code",
-         "the trace could not be written", "tms7sim: cannot write the trace"},
+         "the trace could not be written", "tms7sim: error: cannot write the trace"},
     };
     fs::path dir = scratch();
     write_endless_output(dir);
@@ -206,7 +206,7 @@ TEST(SimTool, ClosedOutputIsAnError) {
                        "' --acia=0x1F0 ok.hex </dev/null 2>run.err >/dev/full; echo $? >code";
     ASSERT_EQ(std::system(line.c_str()), 0);
     EXPECT_EQ(read_file(dir / "code"), "2\n");
-    EXPECT_NE(read_file(dir / "run.err").find("tms7sim: cannot write standard output: No space left on device"),
+    EXPECT_NE(read_file(dir / "run.err").find("tms7sim: error: cannot write standard output: No space left on device"),
               std::string::npos)
         << read_file(dir / "run.err");
 }

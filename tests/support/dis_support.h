@@ -47,8 +47,8 @@ inline bool link_object(const std::string& name, const std::string& object, Imag
     }
     if (!link.diagnostics.has_errors()) relocate(link);
     if (!link.diagnostics.has_errors()) find_start_address(link);
-    for (const LinkMessage& m : link.diagnostics.messages) {
-        if (m.error) {
+    for (const Diagnostic& m : link.diagnostics.messages) {
+        if (m.is_error()) {
             error = m.text;
             return false;
         }

@@ -58,8 +58,8 @@ inline LinkResult link_sources(const std::vector<std::string>& sources, const st
 
 inline std::string messages_of(const LinkResult& result) {
     std::string text;
-    for (const LinkMessage& m : result.diagnostics.messages) {
-        text += (m.error ? "error: " : "warning: ") + m.text + "\n";
+    for (const Diagnostic& m : result.diagnostics.messages) {
+        text += (m.is_error() ? "error: " : "warning: ") + m.text + "\n";
     }
     return text;
 }

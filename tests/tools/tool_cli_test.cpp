@@ -62,7 +62,7 @@ TEST(ToolCommandLine, HelpAndVersionOfEveryTool) {
         EXPECT_NE(wrong.err.find("unknown option --no-such-option"), std::string::npos) << name;
     }
     EXPECT_EQ(run_in_dir(dir, std::string("'") + TMS7_ASM_PATH + "' --version").out,
-              "Vantrexonics 7000 Assembler V1.80/MD2\n");
+              "tms7asm V1.80/MD2 (tms7asm toolchain " + std::string(TMS7_VERSION) + ")\n");
     EXPECT_TRUE(fs::is_empty(dir));  // no file named --help or --version was made or asked for
 }
 

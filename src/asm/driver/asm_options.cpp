@@ -1,49 +1,28 @@
 #include "driver/asm_options.h"
 
-#include <array>
 #include <string_view>
 
-#include "common/long_options.h"
 #include "common/numbers.h"
+#include "common/tool_front.h"
 #include "listing/listing.h"
 
 namespace tms7 {
 
 namespace {
 
-using AsmOption = LongOption<AsmCommandLine>;
+enum AsmOptionId { GNU_ERRORS, INCLUDE_DIR, DEPS, QUIET, NO_PROMPT, MAX_EXPANSION_LINES };
 
-constexpr std::array<AsmOption, 9> ASM_OPTIONS = {{
-    {"help", "", "print this help and exit",
-     [](AsmCommandLine& c, const std::string&) { c.help = true; }},
-    {"version", "", "print the version and exit",
-     [](AsmCommandLine& c, const std::string&) { c.version = true; }},
-    {"gnu-errors", "", "errors also on stderr as FILE:LINE:COL: error: MSG",
-     [](AsmCommandLine& c, const std::string&) { c.options.gnu_errors = true; }},
-    {"include-dir", "DIR", "search DIR for includes not found (repeatable)",
-     [](AsmCommandLine& c, const std::string& dir) { c.options.include_dirs.push_back(dir); }},
-    {"deps", "FILE", "write a make rule of the source and its includes",
-     [](AsmCommandLine& c, const std::string& file) { c.options.deps_file = file; }},
-    {"quiet", "", "no banner or summary on the console unless errors",
-     [](AsmCommandLine& c, const std::string&) { c.options.quiet = true; }},
-    {"no-prompt", "", "never ask: a missing or unopenable file ends the run",
-     [](AsmCommandLine& c, const std::string&) { c.options.never_prompt = true; }},
-    {"max-expansion-lines", "N", "stop after N macro-expansion lines in a pass",
-     [](AsmCommandLine& c, const std::string& value) {
-         auto n = parse_number(value);
-         if (!n || *n == 0)
-             c.error = "--max-expansion-lines=" + value + ": expected a number of lines from 1 to 4294967295";
-         else
-             c.max_expansion_lines = *n;
-     }},
-    {"", "", "alone: ends the options; later arguments are fields",
-     [](AsmCommandLine&, const std::string&) {}},
-}};
+constexpr ToolOption ASM_OPTIONS[] = {
+    {GNU_ERRORS, "gnu-errors", 0, OptionValue::none, "", "errors also on stderr as FILE:LINE:COL: error: MSG"},
+    {INCLUDE_DIR, "include-dir", 0, OptionValue::required, "DIR", "search DIR for includes not found (repeatable)"},
+    {DEPS, "deps", 0, OptionValue::required, "FILE", "write a make rule of the source and its includes"},
+    {QUIET, "quiet", 0, OptionValue::none, "", "no banner or summary on the console unless errors"},
+    {NO_PROMPT, "no-prompt", 0, OptionValue::none, "", "never ask: a missing or unopenable file ends the run"},
+    {MAX_EXPANSION_LINES, "max-expansion-lines", 0, OptionValue::required, "N",
+     "stop after N macro-expansion lines in a pass"},
+};
 
-constexpr std::string_view USAGE_HEAD =
-    "usage: tms7asm [--OPTION...] SOURCE[,LIST[,OBJECT[,OPTIONS]]]\n"
-    "       tms7asm [--OPTION...]     (asks for each file)\n"
-    "\n"
+constexpr std::string_view USAGE_ABOUT =
     "Fields are separated by commas or blanks. Default extensions: .zsx then .s12\n"
     "for the source, .lst for the listing, .r12 for the object file. Without a list\n"
     "file, errors go to the console only; the object file defaults to the source's\n"
@@ -54,14 +33,36 @@ constexpr std::string_view USAGE_HEAD =
     "         F formatted listing, W wide listing, S local symbols in the object.\n"
     "\n"
     "Arguments starting with -- are taken out before the fields are read; they\n"
-    "never change a byte of the object file or the listing:\n";
+    "never change a byte of the object file or the listing.\n";
 
 constexpr std::string_view USAGE_TAIL =
-    "\n"
     "TMS7INC: folders separated by ':', searched for include files after those of\n"
     "--include-dir.\n"
     "\n"
     "Exit code 0 without errors, 2 when any error was reported.\n";
+
+// "V1.80/MD2": the version the sign-on banner shows.
+std::string_view banner_version() {
+    std::string_view banner = SIGN_ON_BANNER;
+    return banner.substr(banner.rfind(' ') + 1);
+}
+
+const ToolDescription& asm_tool() {
+    static const ToolDescription tool = [] {
+        ToolDescription t;
+        t.name = "tms7asm";
+        t.version = banner_version();
+        t.synopsis = "[--OPTION...] SOURCE[,LIST[,OBJECT[,OPTIONS]]]\n[--OPTION...]     (asks for each file)";
+        t.about = USAGE_ABOUT;
+        t.options = ASM_OPTIONS;
+        t.operands = "fields";
+        t.closing = USAGE_TAIL;
+        t.letters = false;          // "-x" is part of the command tail
+        t.separate_values = false;  // and so is the argument after an option
+        return t;
+    }();
+    return tool;
+}
 
 void add_folders(std::vector<std::string>& folders, std::string_view list) {
     while (!list.empty()) {
@@ -73,33 +74,53 @@ void add_folders(std::vector<std::string>& folders, std::string_view list) {
     }
 }
 
+bool apply(const ToolArgument& argument, AsmCommandLine& line) {
+    const std::string& value = argument.value;
+    switch (argument.option->id) {
+    case GNU_ERRORS: line.options.gnu_errors = true; break;
+    case INCLUDE_DIR: line.options.include_dirs.push_back(value); break;
+    case DEPS: line.options.deps_file = value; break;
+    case QUIET: line.options.quiet = true; break;
+    case NO_PROMPT: line.options.never_prompt = true; break;
+    case MAX_EXPANSION_LINES: {
+        auto n = parse_number(value);
+        if (!n || *n == 0) {
+            line.error = "--max-expansion-lines=" + value + ": expected a number of lines from 1 to 4294967295";
+            return false;
+        }
+        line.max_expansion_lines = *n;
+        break;
+    }
+    }
+    return true;
+}
+
 }  // namespace
 
 AsmCommandLine parse_asm_command_line(const std::vector<std::string>& args, const char* tms7inc) {
     AsmCommandLine line;
-    std::vector<std::string> fields;
-    // The last row documents the lone "--", which take_long_options handles itself.
-    std::span<const AsmOption> table(ASM_OPTIONS.data(), ASM_OPTIONS.size() - 1);
-    if (!take_long_options(table, args, line, fields, line.error) || !line.error.empty()) return line;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) line.command_tail += ' ';
-        line.command_tail += fields[i];
+    ToolCommandLine parsed;
+    if (!parse_tool_command_line(asm_tool(), args, parsed, line.error)) return line;
+    line.help = parsed.help;
+    line.version = parsed.version;
+    bool first = true;
+    for (const ToolArgument& argument : parsed.arguments) {
+        if (argument.option != nullptr) {
+            if (!apply(argument, line)) return line;
+            continue;
+        }
+        if (!first) line.command_tail += ' ';
+        line.command_tail += argument.value;
+        first = false;
     }
     if (tms7inc != nullptr) add_folders(line.options.include_dirs, tms7inc);
     return line;
 }
 
-std::string asm_usage() {
-    std::string text(USAGE_HEAD);
-    text += describe_long_options(std::span<const AsmOption>(ASM_OPTIONS));
-    text += USAGE_TAIL;
-    return text;
-}
+std::string asm_usage() { return tool_usage(asm_tool()); }
 
-std::string asm_version() {
-    std::string_view banner = SIGN_ON_BANNER;
-    banner.remove_prefix(banner.find_first_not_of(' '));
-    return std::string(banner) + "\n";
-}
+std::string asm_version() { return tool_version_line(asm_tool()); }
+
+std::string asm_usage_error(const std::string& error) { return usage_error_text("tms7asm", error); }
 
 }  // namespace tms7

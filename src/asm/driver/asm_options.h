@@ -26,7 +26,10 @@ AsmCommandLine parse_asm_command_line(const std::vector<std::string>& args, cons
 
 // The text of --help.
 std::string asm_usage();
-// The line of --version: the first line of the sign-on banner.
+// The line of --version: "tms7asm V1.80/MD2 (tms7asm toolchain VERSION)",
+// the version of the sign-on banner first.
 std::string asm_version();
+// A usage error with its advice, as standard error shows it.
+std::string asm_usage_error(const std::string& error);
 
 }  // namespace tms7
