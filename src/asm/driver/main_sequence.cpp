@@ -101,6 +101,13 @@ int run_assembler(Platform& platform, std::uint64_t max_expansion_lines) {
     if (as) release_console_text(*as);
     platform.console.write(message);
     if (platform.options.gnu_errors) platform.console.write_error("tms7asm: fatal error: " + reason + "\n");
+    if (platform.diagnostic_sink != nullptr) {
+        AssemblerDiagnostic d;
+        d.kind = AssemblerDiagnostic::Kind::fatal;
+        d.pass = as ? as->driver.pass_index : 0;
+        d.text = reason;
+        platform.diagnostic_sink->receive(d);
+    }
     if (as) {
         // Close what was written so far, the listing with the reason; a
         // further failure changes nothing.

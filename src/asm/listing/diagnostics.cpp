@@ -107,9 +107,6 @@ int stored_column(const std::string& stored, int column) {
 
 constexpr std::size_t MACRO_NOTES_LIMIT = 20;
 
-// The diagnostic as FILE:LINE:COL: error: MESSAGE on the error stream, at the
-// place of the outermost macro call for a line of an expansion, with a note
-// naming each macro being expanded, innermost first.
 // Writes `error_line` and the lines that follow it, unless that error line
 // was written before.
 void write_gnu_once(Assembler& as, std::string error_line, const std::string& notes) {
@@ -118,28 +115,40 @@ void write_gnu_once(Assembler& as, std::string error_line, const std::string& no
     as.platform.console.write_error(error_line + notes);
 }
 
-void write_gnu_diagnostic(Assembler& as, const std::string& message) {
+// The error of the current line with its place: the outermost macro call for
+// a line of an expansion, with the macros being expanded, innermost first.
+AssemblerDiagnostic line_diagnostic(Assembler& as, std::uint8_t code, const std::string& message) {
     const PassState& ps = as.pass();
     const std::vector<MacroFrame>& frames = as.macros.frames;
     bool in_macro = as.driver.expanding_macro && frames.size() > 1;
     int level = in_macro ? frames[1].call_file_level : ps.file_level;
-    int line = in_macro ? frames[1].call_file_line : ps.file_line_number;
     int column = in_macro ? frames[1].call_column : as.token.line_position - as.token.token_length;
     if (column < 1) column = 1;
     const OpenFile& file = as.source.source_files[as.driver.pass_index][level];
-    std::string place = (file.host_path.empty() ? display_name(file.name) : file.host_path) + ":" +
-                        std::to_string(line) + ":" + std::to_string(stored_column(as.source.stored_line, column)) +
-                        ": ";
-    std::string notes;
+    AssemblerDiagnostic d;
+    d.code = code;
+    d.pass = as.driver.pass_index;
+    d.file = file.host_path.empty() ? display_name(file.name) : file.host_path;
+    d.line = in_macro ? frames[1].call_file_line : ps.file_line_number;
+    d.column = stored_column(as.source.stored_line, column);
+    d.text = message;
     if (in_macro) {
         // frames[0] is the base frame; the innermost call is the last.
-        std::size_t note_count = std::min(frames.size() - 1, MACRO_NOTES_LIMIT);
-        for (std::size_t n = 0; n < note_count; ++n) {
-            const MacroFrame& frame = frames[frames.size() - 1 - n];
-            notes += place + "note: in expansion of macro '" + symbol_name(as, symbol_at(as, frame.macro_symbol)) + "'\n";
+        for (std::size_t n = frames.size() - 1; n >= 1; --n) {
+            d.macros.push_back(symbol_name(as, symbol_at(as, frames[n].macro_symbol)));
         }
     }
-    write_gnu_once(as, place + "error: " + message, notes);
+    return d;
+}
+
+// The diagnostic as FILE:LINE:COL: error: MESSAGE on the error stream, with a
+// note naming each macro being expanded (at most MACRO_NOTES_LIMIT).
+void write_gnu_diagnostic(Assembler& as, const AssemblerDiagnostic& d) {
+    std::string place = d.file + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": ";
+    std::string notes;
+    std::size_t note_count = std::min(d.macros.size(), MACRO_NOTES_LIMIT);
+    for (std::size_t n = 0; n < note_count; ++n) notes += place + "note: in expansion of macro '" + d.macros[n] + "'\n";
+    write_gnu_once(as, place + "error: " + d.text, notes);
 }
 
 }  // namespace
@@ -161,7 +170,10 @@ void report_error_with_detail(Assembler& as, int pass, std::uint8_t code, const 
     std::string text = format_diagnostic(as, message);
     list_write(as, text);
     if (!as.listing.list_to_console) as.platform.console.write(text);
-    if (as.platform.options.gnu_errors) write_gnu_diagnostic(as, detail.empty() ? message : detail);
+    if (!as.platform.options.gnu_errors && as.platform.diagnostic_sink == nullptr) return;
+    AssemblerDiagnostic diagnostic = line_diagnostic(as, code, detail.empty() ? message : detail);
+    if (as.platform.options.gnu_errors) write_gnu_diagnostic(as, diagnostic);
+    if (as.platform.diagnostic_sink != nullptr) as.platform.diagnostic_sink->receive(diagnostic);
 }
 
 void suppress_line_errors(Assembler& as, bool suppressed) { as.driver.line_error_reported = suppressed; }
@@ -173,6 +185,14 @@ void report_error_unsuppressed(Assembler& as, int pass, std::uint8_t code) {
 
 void report_file_error(Assembler& as, const std::string& file, const std::string& text) {
     if (as.platform.options.gnu_errors) write_gnu_once(as, file + ": error: " + text, {});
+    if (as.platform.diagnostic_sink != nullptr) {
+        AssemblerDiagnostic d;
+        d.kind = AssemblerDiagnostic::Kind::file_error;
+        d.pass = as.driver.pass_index;
+        d.file = file;
+        d.text = text;
+        as.platform.diagnostic_sink->receive(d);
+    }
 }
 
 void write_console_text(Assembler& as, std::string_view text) {

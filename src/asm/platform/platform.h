@@ -126,6 +126,32 @@ struct RunOptions {
     bool never_prompt = false;              // a question that would be asked ends the run instead
 };
 
+// One diagnostic of a run as a program embedding the assembler receives it:
+// the place and text that --gnu-errors writes, without parsing the console.
+struct AssemblerDiagnostic {
+    enum class Kind : std::uint8_t {
+        error,       // an error of a source line (code is its error code)
+        file_error,  // a file that cannot be used, belonging to no line
+        fatal,       // the condition that ended the run
+    };
+    Kind kind = Kind::error;
+    int code = -1;     // the error code of a line's error, else -1
+    int pass = 0;      // 0 pass 1, 1 pass 2 (an error reported in both passes comes twice)
+    std::string file;  // the path the file was opened by, else its name as written; "" for none
+    int line = 0;      // 1-based; 0 when the fault belongs to no line
+    int column = 0;    // 1-based, a tab counting one; 0 when unknown
+    std::string text;  // the message, as --gnu-errors writes it
+    // For a line of a macro expansion (then file, line and column are those
+    // of the outermost call): the macros being expanded, innermost first.
+    std::vector<std::string> macros;
+};
+
+class DiagnosticSink {
+public:
+    virtual ~DiagnosticSink() = default;
+    virtual void receive(const AssemblerDiagnostic& diagnostic) = 0;
+};
+
 // What one run of the assembler is given by its environment.
 struct Platform {
     Console& console;
@@ -133,6 +159,7 @@ struct Platform {
     Clock& clock;
     std::string command_tail;  // the arguments that are no `--` options, joined by single blanks
     RunOptions options{};
+    DiagnosticSink* diagnostic_sink = nullptr;  // receives every diagnostic when set
 };
 
 }  // namespace tms7
