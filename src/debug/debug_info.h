@@ -31,6 +31,7 @@ struct DebugSegment {
     std::uint8_t number = 0;
     DebugSegmentType type = DebugSegmentType::rseg;
     std::string name;
+    bool operator==(const DebugSegment&) const = default;
 };
 
 // A source file: the name as the source wrote it, and the path it was
