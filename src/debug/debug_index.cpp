@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::uint32_t ADDRESS_SPACE = 0x10000;
 
+std::uint64_t file_line_key(std::uint32_t file, std::uint32_t line) { return (std::uint64_t{file} << 32) | line; }
+
 // Paints cells of an address table: each cell once, by the first painter
 // that reaches it, however much the painted spans overlap (each cell is
 // skipped over in near-constant time once painted).
@@ -41,6 +43,29 @@ private:
     }
     std::vector<std::uint32_t> next_;
 };
+
+// Sorts `items` by key(item), stably, a 16-bit digit at a time, passing over
+// the digits in which no two keys differ: linear time for the index's
+// hundred thousand entries.
+template <typename T, typename Key>
+void radix_sort(std::vector<T>& items, Key key) {
+    if (items.size() < 2) return;
+    std::uint64_t any = 0, every = ~std::uint64_t{0};
+    for (const T& x : items) {
+        any |= key(x);
+        every &= key(x);
+    }
+    std::vector<T> sorted(items.size());
+    std::vector<std::uint32_t> start(0x10001);
+    for (int shift = 0; shift < 64; shift += 16) {
+        if ((((any ^ every) >> shift) & 0xFFFF) == 0) continue;
+        std::fill(start.begin(), start.end(), 0);
+        for (const T& x : items) start[((key(x) >> shift) & 0xFFFF) + 1] += 1;
+        for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+        for (T& x : items) sorted[start[(key(x) >> shift) & 0xFFFF]++] = std::move(x);
+        items.swap(sorted);
+    }
+}
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -101,9 +126,7 @@ void DebugIndex::index_calls() {
     for (std::uint32_t i = 0; i < debug_.lines.size(); ++i) {
         if (debug_.lines[i].call != 0 && debug_.lines[i].call <= n) expanded_lines_.push_back(i);
     }
-    std::stable_sort(expanded_lines_.begin(), expanded_lines_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return call_pre_[debug_.lines[a].call] < call_pre_[debug_.lines[b].call];
-    });
+    radix_sort(expanded_lines_, [&](std::uint32_t i) { return std::uint64_t{call_pre_[debug_.lines[i].call]}; });
     expanded_keys_.reserve(expanded_lines_.size());
     for (std::uint32_t i : expanded_lines_) expanded_keys_.push_back(call_pre_[debug_.lines[i].call]);
 }
@@ -122,19 +145,23 @@ void DebugIndex::index_addresses() {
         std::uint32_t parent = debug_.calls[c - 1].parent;
         depth[c] = parent < c ? depth[parent] + 1 : 1;
     }
-    std::vector<std::uint32_t> order(lines.size());
-    std::iota(order.begin(), order.end(), 0u);
-    auto call_depth = [&](const LinkedLine& l) { return l.call < depth.size() ? depth[l.call] : 0; };
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const LinkedLine& x = lines[a];
-        const LinkedLine& y = lines[b];
-        if (call_depth(x) != call_depth(y)) return call_depth(x) > call_depth(y);
-        if (x.length() != y.length()) return x.length() < y.length();
-        return a > b;
-    });
+    // Painting order: deepest first, then shortest, then the later line
+    // (the lines are taken last first, and the sort keeps their order).
+    struct Painting {
+        std::uint64_t key;
+        std::uint32_t line;
+    };
+    std::vector<Painting> order(lines.size());
+    for (std::uint32_t i = 0; i < lines.size(); ++i) {
+        std::uint32_t line = static_cast<std::uint32_t>(lines.size()) - 1 - i;
+        std::uint64_t d = lines[line].call < depth.size() ? std::min<std::uint32_t>(depth[lines[line].call], 0xFFFF) : 0;
+        order[i] = {((0xFFFF - d) << 17) | lines[line].length(), line};
+    }
+    radix_sort(order, [](const Painting& p) { return p.key; });
     line_owner_.assign(ADDRESS_SPACE, 0);
     OncePainter lines_painter;
-    for (std::uint32_t i : order) {
+    for (const Painting& p : order) {
+        std::uint32_t i = p.line;
         lines_painter.paint(lines[i].address, lines[i].last, [&](std::uint32_t a) { line_owner_[a] = i + 1; });
     }
 
@@ -147,8 +174,11 @@ void DebugIndex::index_addresses() {
         std::uint32_t last = std::min<std::uint32_t>(p.address + p.size - 1, ADDRESS_SPACE - 1);
         areas_painter.paint(p.address, last, [&](std::uint32_t a) { area_owner_[a] = area; });
     }
+    std::vector<std::uint32_t> absolute_area(debug_.modules.size(), NO_AREA);
     for (const LinkedLine& l : lines) {
-        std::uint32_t area = area_of(l.module, LINKED_ABSOLUTE);
+        if (l.module >= absolute_area.size()) continue;
+        std::uint32_t& area = absolute_area[l.module];
+        if (area == NO_AREA) area = area_of(l.module, LINKED_ABSOLUTE);
         areas_painter.paint(l.address, l.last, [&](std::uint32_t a) { area_owner_[a] = area; });
     }
 
@@ -224,19 +254,15 @@ std::string DebugIndex::address_name(std::uint32_t address) const {
 void DebugIndex::index_file_lines() {
     file_lines_.reserve(debug_.lines.size() + debug_.calls.size());
     for (std::uint32_t i = 0; i < debug_.lines.size(); ++i) {
-        file_lines_.push_back({debug_.lines[i].file, debug_.lines[i].line, i});
+        file_lines_.push_back({file_line_key(debug_.lines[i].file, debug_.lines[i].line), i});
     }
     for (std::uint32_t c = 1; c <= debug_.calls.size(); ++c) {
         // Only calls whose expansion has code make their line one with code.
         auto first = std::lower_bound(expanded_keys_.begin(), expanded_keys_.end(), call_pre_[c]);
         if (first == expanded_keys_.end() || *first >= call_pre_[c] + call_size_[c]) continue;
-        file_lines_.push_back({debug_.calls[c - 1].file, debug_.calls[c - 1].line, CALL_REF | c});
+        file_lines_.push_back({file_line_key(debug_.calls[c - 1].file, debug_.calls[c - 1].line), CALL_REF | c});
     }
-    std::sort(file_lines_.begin(), file_lines_.end(), [](const FileLineEntry& a, const FileLineEntry& b) {
-        if (a.file != b.file) return a.file < b.file;
-        if (a.line != b.line) return a.line < b.line;
-        return a.ref < b.ref;
-    });
+    radix_sort(file_lines_, [](const FileLineEntry& e) { return e.key; });
 }
 
 bool DebugIndex::find_file(std::string_view name, std::uint32_t& file, std::string& error) const {
@@ -276,10 +302,8 @@ void DebugIndex::add_span(std::vector<AddressSpan>& spans, const LinkedLine& lin
 }
 
 std::vector<AddressSpan> DebugIndex::addresses_of_line(std::uint32_t file, std::uint32_t line) const {
-    auto range = std::equal_range(file_lines_.begin(), file_lines_.end(), FileLineEntry{file, line, 0},
-                                  [](const FileLineEntry& a, const FileLineEntry& b) {
-                                      return a.file != b.file ? a.file < b.file : a.line < b.line;
-                                  });
+    auto range = std::equal_range(file_lines_.begin(), file_lines_.end(), FileLineEntry{file_line_key(file, line), 0},
+                                  [](const FileLineEntry& a, const FileLineEntry& b) { return a.key < b.key; });
     std::vector<AddressSpan> spans;
     for (auto it = range.first; it != range.second; ++it) {
         if ((it->ref & CALL_REF) == 0) {
@@ -306,29 +330,42 @@ std::vector<AddressSpan> DebugIndex::addresses_of_line(std::uint32_t file, std::
 }
 
 std::optional<std::uint32_t> DebugIndex::next_line_with_code(std::uint32_t file, std::uint32_t line) const {
-    auto it = std::lower_bound(file_lines_.begin(), file_lines_.end(), FileLineEntry{file, line, 0},
-                               [](const FileLineEntry& a, const FileLineEntry& b) {
-                                   return a.file != b.file ? a.file < b.file : a.line < b.line;
-                               });
-    if (it == file_lines_.end() || it->file != file) return std::nullopt;
-    return it->line;
+    auto it = std::lower_bound(file_lines_.begin(), file_lines_.end(), FileLineEntry{file_line_key(file, line), 0},
+                               [](const FileLineEntry& a, const FileLineEntry& b) { return a.key < b.key; });
+    if (it == file_lines_.end() || (it->key >> 32) != file) return std::nullopt;
+    return static_cast<std::uint32_t>(it->key);
 }
 
 std::vector<std::uint32_t> DebugIndex::lines_with_code(std::uint32_t file) const {
-    auto it = std::lower_bound(file_lines_.begin(), file_lines_.end(), file,
-                               [](const FileLineEntry& a, std::uint32_t f) { return a.file < f; });
+    auto it = std::lower_bound(file_lines_.begin(), file_lines_.end(), FileLineEntry{file_line_key(file, 0), 0},
+                               [](const FileLineEntry& a, const FileLineEntry& b) { return a.key < b.key; });
     std::vector<std::uint32_t> lines;
-    for (; it != file_lines_.end() && it->file == file; ++it) {
-        if (lines.empty() || lines.back() != it->line) lines.push_back(it->line);
+    for (; it != file_lines_.end() && (it->key >> 32) == file; ++it) {
+        auto at = static_cast<std::uint32_t>(it->key);
+        if (lines.empty() || lines.back() != at) lines.push_back(at);
     }
     return lines;
 }
 
 // ---- Names ----
 
+std::vector<std::uint32_t> DebugIndex::named(std::string_view name) const {
+    std::vector<std::uint32_t> found;
+    auto it = names_.find(name);
+    if (it == names_.end()) return found;
+    for (std::uint32_t s = it->second; s != NO_SYMBOL; s = same_name_next_[s]) found.push_back(s);
+    return found;
+}
+
 void DebugIndex::index_names() {
     names_.reserve(debug_.symbols.size());
-    for (std::uint32_t i = 0; i < debug_.symbols.size(); ++i) names_[debug_.symbols[i].name].push_back(i);
+    same_name_next_.assign(debug_.symbols.size(), NO_SYMBOL);
+    std::vector<std::uint32_t> last(debug_.symbols.size(), NO_SYMBOL);
+    for (std::uint32_t i = 0; i < debug_.symbols.size(); ++i) {
+        auto [it, fresh] = names_.try_emplace(debug_.symbols[i].name, i);
+        if (!fresh) same_name_next_[last[it->second]] = i;
+        last[it->second] = i;
+    }
 }
 
 std::string DebugIndex::qualified_name(const LinkedSymbol& symbol) const {
@@ -377,21 +414,17 @@ const LinkedSymbol* DebugIndex::find_symbol(std::string_view name, std::optional
         std::uint32_t module = 0;
         if (!find_module(name.substr(0, dot), module, error)) return nullptr;
         std::string_view symbol = name.substr(dot + 1);
-        auto it = names_.find(symbol);
-        if (it != names_.end()) {
-            for (std::uint32_t s : it->second) {
-                if (debug_.symbols[s].module == module) return &debug_.symbols[s];
-            }
+        for (std::uint32_t s : named(symbol)) {
+            if (debug_.symbols[s].module == module) return &debug_.symbols[s];
         }
         error = printable_name(symbol) + " is not defined in module " + printable_name(name.substr(0, dot));
         return nullptr;
     }
-    auto it = names_.find(name);
-    if (it == names_.end()) {
+    std::vector<std::uint32_t> all = named(name);
+    if (all.empty()) {
         error = printable_name(name) + " is not defined";
         return nullptr;
     }
-    const std::vector<std::uint32_t>& all = it->second;
     if (context_module) {
         for (std::uint32_t s : all) {
             if (debug_.symbols[s].module == *context_module) return &debug_.symbols[s];

@@ -86,12 +86,12 @@ public:
 
 private:
     struct FileLineEntry {
-        std::uint32_t file;
-        std::uint32_t line;
+        std::uint64_t key;  // file << 32 | line
         std::uint32_t ref;  // a line index, or CALL_REF | call number
     };
     static constexpr std::uint32_t CALL_REF = 0x80000000u;
     static constexpr std::uint32_t NO_AREA = 0xFFFFFFFFu;
+    static constexpr std::uint32_t NO_SYMBOL = 0xFFFFFFFFu;
     struct Area {
         std::uint32_t module;
         std::uint32_t segment;  // LINKED_ABSOLUTE for absolute code
@@ -104,6 +104,7 @@ private:
     void index_names();
     std::uint32_t area_of(std::uint32_t module, std::uint32_t segment);
     void add_span(std::vector<AddressSpan>& spans, const LinkedLine& line) const;
+    std::vector<std::uint32_t> named(std::string_view name) const;  // symbol indexes, in file order
     const LinkedSymbol* choose(const std::vector<std::uint32_t>& candidates, std::string_view name,
                                std::string& error) const;
 
@@ -118,7 +119,8 @@ private:
     std::vector<std::uint32_t> expanded_lines_;   // indexes of lines with a call, by their call's pre-order
     std::vector<std::uint32_t> expanded_keys_;    // their calls' pre-order positions
     std::vector<FileLineEntry> file_lines_;       // by file, line
-    std::unordered_map<std::string_view, std::vector<std::uint32_t>> names_;
+    std::unordered_map<std::string_view, std::uint32_t> names_;  // the first symbol of each name
+    std::vector<std::uint32_t> same_name_next_;                   // the next one of its name
 };
 
 }  // namespace tms7

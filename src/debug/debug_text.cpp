@@ -1,7 +1,6 @@
 #include "debug/debug_text.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "common/printable.h"
 #include "debug/debug_format.h"
@@ -115,23 +114,20 @@ bool DebugTextReader::next() {
     fields_.clear();
     names_ = nullptr;
     if (position_ >= text_.size()) return false;
-    std::size_t end = text_.find('\n', position_);
-    if (end == std::string_view::npos) end = text_.size();
-    std::string_view line = text_.substr(position_, end - position_);
-    position_ = end + 1;
     line_number_ += 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::size_t start = 0;
-    while (true) {
-        const void* tab = std::memchr(line.data() + start, '\t', line.size() - start);
-        if (tab == nullptr) {
-            fields_.push_back(line.substr(start));
-            break;
+    const char* p = text_.data() + position_;
+    const char* end = text_.data() + text_.size();
+    const char* field = p;
+    for (; p < end && *p != '\n'; ++p) {
+        if (*p == '\t') {
+            fields_.emplace_back(field, static_cast<std::size_t>(p - field));
+            field = p + 1;
         }
-        std::size_t at = static_cast<std::size_t>(static_cast<const char*>(tab) - line.data());
-        fields_.push_back(line.substr(start, at - start));
-        start = at + 1;
     }
+    position_ = static_cast<std::size_t>(p - text_.data()) + 1;
+    std::string_view last(field, static_cast<std::size_t>(p - field));
+    if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
+    fields_.push_back(last);
     return true;
 }
 

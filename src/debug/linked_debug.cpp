@@ -269,8 +269,9 @@ const std::vector<std::string_view> LINKED_SCOPE_WORDS = {"local", "public"};
 
 class LinkedReader {
 public:
-    LinkedReader(std::string_view text, std::string_view name) : in(text, name) {}
+    LinkedReader(std::string_view text, std::string_view name) : in(text, name), text_size(text.size()) {}
     DebugTextReader in;
+    std::size_t text_size = 0;
     LinkedDebug* d = nullptr;
 
     // Field i: an index below `count` of the things named `what`.
@@ -427,6 +428,7 @@ public:
 
     bool read(LinkedDebug& out) {
         d = &out;
+        d->lines.reserve(text_size / 32);
         if (!in.header(LINKED_DEBUG_FORMAT, DEBUG_FORMAT_VERSION)) return false;
         while (in.next()) {
             std::string_view r = in.record();
