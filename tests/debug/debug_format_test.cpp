@@ -398,3 +398,33 @@ TEST(LinkedDebugFile, EveryPrefixOfAGoodFileIsRefused) {
 
 }  // namespace
 }  // namespace tms7
+
+namespace tms7 {
+namespace {
+
+// The manual's two examples are files the readers take.
+TEST(DebugFiles, TheManualsExamplesRead) {
+    std::ifstream in(std::filesystem::path(TMS7_SOURCE_DIR) / "docs" / "manual.md", std::ios::binary);
+    std::string manual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto example = [&](const std::string& first) {
+        std::size_t at = manual.find("\n    " + first + "\t");
+        if (at == std::string::npos) return std::string();
+        std::string text;
+        for (std::size_t p = at + 1; manual.compare(p, 4, "    ") == 0;) {
+            std::size_t end = manual.find('\n', p);
+            text += manual.substr(p + 4, end - p - 4) + "\n";
+            p = end + 1;
+        }
+        return text;
+    };
+    std::string error;
+    ModuleDebugFile modules;
+    EXPECT_TRUE(parse_module_debug(example("tms7-debug-modules"), "manual", modules, error)) << error;
+    EXPECT_EQ(modules.modules.size(), 1u);
+    LinkedDebug linked;
+    EXPECT_TRUE(parse_linked_debug(example("tms7-debug-linked"), "manual", linked, error)) << error;
+    EXPECT_EQ(linked.lines.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tms7
