@@ -439,7 +439,9 @@ const LinkedSymbol* DebugIndex::find_symbol(std::string_view name, std::optional
 
 std::optional<std::uint32_t> DebugIndex::resolve(std::string_view text, std::optional<std::uint32_t> context_module,
                                                  std::string& error) const {
-    std::size_t sign = text.find_first_of("+-", 1);
+    // The offset follows the last sign (a module name may hold a dash).
+    std::size_t sign = text.find_last_of("+-");
+    if (sign == 0) sign = std::string_view::npos;
     std::string_view base = text.substr(0, sign);
     std::uint32_t offset = 0;
     bool negative = false;
