@@ -12,12 +12,7 @@ namespace {
 
 using testing::assemble;
 using testing::AssemblyRun;
-
-RunOptions gnu_errors() {
-    RunOptions options;
-    options.gnu_errors = true;
-    return options;
-}
+using testing::gnu_errors;
 
 RunOptions no_prompt() {
     RunOptions options;

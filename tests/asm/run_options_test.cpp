@@ -15,12 +15,7 @@ namespace {
 using namespace std::string_literals;
 using testing::assemble;
 using testing::AssemblyRun;
-
-RunOptions gnu_errors() {
-    RunOptions options;
-    options.gnu_errors = true;
-    return options;
-}
+using testing::gnu_errors;
 
 RunOptions with_folders(std::vector<std::string> folders) {
     RunOptions options;

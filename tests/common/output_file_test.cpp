@@ -22,6 +22,7 @@
 #include "common/files.h"
 #include "common/printable.h"
 #include "support/assembly_run.h"
+#include "support/link_support.h"
 #include "support/shell_run.h"
 
 namespace tms7 {
@@ -312,15 +313,6 @@ TEST(PrintableName, EscapesControlsAndBadUtf8) {
 
 // ---- the tools ----
 
-const char* const PROGRAM =
-    "        NAME    ABS\n"
-    "        ORG     0F000H\n"
-    "START   MOV     %5,A\n"
-    "        JMP     START\n"
-    "        ORG     0FFFEH\n"
-    "        DATA    START\n"
-    "        END     START\n";
-
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // One output of one tool; the command runs in a folder holding abs.r12,
@@ -350,7 +342,7 @@ class OutputTools : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         inputs_ = new fs::path(scratch_dir("output_tools_inputs"));
-        testing::AssemblyRun run = testing::assemble({{"abs.zsx", PROGRAM}}, "abs,NUL,abs.r12");
+        testing::AssemblyRun run = testing::assemble({{"abs.zsx", testing::ABSOLUTE_PROGRAM}}, "abs,NUL,abs.r12");
         ASSERT_EQ(run.exit_code, 0) << run.console;
         put(*inputs_ / "abs.r12", run.file("abs.r12"));
         ShellRun link = run_in_dir(*inputs_, quoted(TMS7_LINK_PATH) + " abs.r12 && " + quoted(TMS7_LINK_PATH) +
@@ -495,7 +487,7 @@ TEST_F(OutputTools, MessagesShowNamesEscapedAndCut) {
 // the new file; its dependency file goes through OutputFile.
 TEST(AssemblerOutputs, DevicesAndLinks) {
     fs::path dir = scratch_dir("output_assembler");
-    put(dir / "abs.zsx", PROGRAM);
+    put(dir / "abs.zsx", testing::ABSOLUTE_PROGRAM);
     put(dir / "old.lst", "old\n");
     put(dir / "old.r12", "old\n");
     put(dir / "old.d", "old\n");

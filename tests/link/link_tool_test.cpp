@@ -12,18 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::run_tool;
 
-const char* const absolute_program =
-    "        NAME    ABS\n"
-    "        ORG     0F000H\n"
-    "START   MOV     %5,A\n"
-    "        JMP     START\n"
-    "        ORG     0FFFEH\n"
-    "        DATA    START\n"
-    "        END     START\n";
-
 TEST(LinkTool, AbsoluteModuleInEveryFormat) {
     fs::path dir = testing::test_directory();
-    testing::write_file(dir / "abs.r12", testing::assemble_object(absolute_program));
+    testing::write_file(dir / "abs.r12", testing::assemble_object(testing::ABSOLUTE_PROGRAM));
     testing::ToolRun run = run_tool(TMS7_LINK_PATH, dir, "abs.r12");
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(testing::read_file(dir / "abs.hex"),
@@ -66,7 +57,7 @@ struct CommandCase {
 
 TEST(LinkTool, CommandLineMistakes) {
     fs::path dir = testing::test_directory();
-    testing::write_file(dir / "abs.r12", testing::assemble_object(absolute_program));
+    testing::write_file(dir / "abs.r12", testing::assemble_object(testing::ABSOLUTE_PROGRAM));
     testing::write_file(dir / "opts", "# options\n-o from_file.hex   # the image\nabs.r12\n");
     testing::write_file(dir / "loop", "-f loop\n");
     testing::write_file(dir / "kept.map", "an earlier map\n");
@@ -112,7 +103,7 @@ TEST(LinkTool, CommandLineMistakes) {
 
 TEST(LinkTool, EachObjectIsReadOnce) {
     fs::path dir = testing::test_directory();
-    testing::write_file(dir / "abs.r12", testing::assemble_object(absolute_program));
+    testing::write_file(dir / "abs.r12", testing::assemble_object(testing::ABSOLUTE_PROGRAM));
     fs::create_symlink("abs.r12", dir / "alias.r12");
     fs::create_hard_link(dir / "abs.r12", dir / "hard.r12");
     const CommandCase cases[] = {

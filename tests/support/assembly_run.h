@@ -39,6 +39,13 @@ inline AssemblyRun assemble(const std::map<std::string, std::string>& sources, c
     return run;
 }
 
+// The `--` options of a run with --gnu-errors.
+inline RunOptions gnu_errors() {
+    RunOptions options;
+    options.gnu_errors = true;
+    return options;
+}
+
 // The console text after the sign-on banner (four lines).
 inline std::string after_banner(const std::string& console) {
     std::size_t pos = 0;

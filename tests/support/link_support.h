@@ -21,6 +21,16 @@
 
 namespace tms7::testing {
 
+// An absolute program with its reset vector: links with no --place.
+inline constexpr const char* ABSOLUTE_PROGRAM =
+    "        NAME    ABS\n"
+    "        ORG     0F000H\n"
+    "START   MOV     %5,A\n"
+    "        JMP     START\n"
+    "        ORG     0FFFEH\n"
+    "        DATA    START\n"
+    "        END     START\n";
+
 // The object file of `source`, which must assemble without errors.
 inline std::string assemble_object(const std::string& source) {
     AssemblyRun run = assemble({{"t.zsx", source}}, "t,NUL,t.r12");
