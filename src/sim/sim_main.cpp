@@ -8,6 +8,7 @@
 #include "common/printable.h"
 #include "image/image_files.h"
 #include "sim/host_io.h"
+#include "sim/program_names.h"
 #include "sim/session.h"
 
 namespace tms7::sim {
@@ -56,13 +57,19 @@ int tms7sim_main(const std::vector<std::string>& args) {
     bool loaded = load_image(load, *image, loading);
     print(loading);
     if (!loaded) return 2;
+    // Names are resolved against the loaded image and its debug information.
+    ProgramNames names;
+    Diagnostics naming;
+    bool named = load_program_names(options, *image, names, naming) && resolve_option_names(options, names, naming);
+    print(naming);
+    if (!named) return 2;
     FileTraceSink trace;
     if (options.trace && !trace.open(options.trace_path, error)) {
         print_error("cannot write the trace " + printable_name(options.trace_path) + ": " + error);
         return 2;
     }
     StdioHost host;
-    SimulationResult result = simulate(options, *image, host, &trace);
+    SimulationResult result = simulate(options, *image, host, &trace, &names);
     bool output_ok = host.flush();
     std::string reason;
     if (options.trace && !trace.close(reason)) {
