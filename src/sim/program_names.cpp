@@ -169,8 +169,8 @@ bool ProgramNames::resolve(std::string_view text, std::optional<std::uint32_t> c
         }
         address = static_cast<std::uint16_t>(spans.front().first);
         if (*line != *wanted) {
-            note = file_label(file) + ":" + std::to_string(*wanted) + " has no code; " + printable_name(text) +
-                   " is line " + std::to_string(*line) + " at " + hex4(address) + "H";
+            note = file_label(file) + ":" + std::to_string(*wanted) + " has no code; taking the next line with code, " +
+                   file_label(file) + ":" + std::to_string(*line) + " at " + hex4(address) + "H";
         }
         return true;
     }
