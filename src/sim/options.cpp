@@ -53,8 +53,8 @@ constexpr ToolDescription SIM_TOOL = {
     .operands = "images",
     .closing = "Addresses and values: 0xF000, 0F000H, $F000 or decimal. With debug information\n"
                "or symbols, addresses (--call, --until, @ADDR) may also be NAME, NAME+N, NAME-N,\n"
-               "MODULE.NAME or FILE:LINE. Counts (--cycles,\n"
-               "--max-output) may end in K, M, G: thousands, millions, billions (5M, 2G).\n"
+               "MODULE.NAME or FILE:LINE. Counts (--cycles, --max-output) may end in K, M, G:\n"
+               "thousands, millions, billions (5M, 2G).\n"
                "\n"
                "Exit code 0 when the run stopped as asked, 1 when an expectation failed or the\n"
                "routine did not return, 2 for bad input or options.\n",

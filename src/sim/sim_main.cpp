@@ -39,13 +39,17 @@ int tms7sim_main(const std::vector<std::string>& args) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
-    if (options.acia) {
-        for (const std::string& path : options.images) {
-            if (path == "-") {
-                print_error("standard input cannot be both an image and the serial port's input");
-                return 2;
-            }
-        }
+    bool image_from_input = false;
+    for (const std::string& path : options.images) image_from_input = image_from_input || path == "-";
+    if (options.acia && image_from_input) {
+        print_error("standard input cannot be both an image and the serial port's input");
+        return 2;
+    }
+    int input_readers = (image_from_input ? 1 : 0) + (options.acia ? 1 : 0) + (options.debug_info_path == "-" ? 1 : 0) +
+                        (options.symbols_path == "-" ? 1 : 0);
+    if (input_readers > 1) {
+        print_error("standard input can feed only one of the images, --debug-info, --symbols and the serial port");
+        return 2;
     }
     // A run from reset refuses a binary that would start from a vector of
     // garbage; a called routine needs no vector.

@@ -175,6 +175,9 @@ TEST(SimNames, NamesThatDoNotResolveAreErrors) {
          "tms7sim: error: --until: main.zsx:11: a source line needs debug information (a .dbg file)\n"},
         {"--trace-source --cycles=5 --no-debug-info", 2,
          "tms7sim: error: --trace-source needs debug information with source lines (--debug-info=FILE)\n"},
+        {"--debug-info=- --acia=0x1F0 --cycles=5", 2,
+         "tms7sim: error: standard input can feed only one of the images, --debug-info, --symbols and the serial "
+         "port\n"},
     });
 }
 
