@@ -37,12 +37,14 @@ bool file_exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ignored);
 }
 
-// The names of a symbols file as a debug record: one module named after
-// the file, its names public absolute labels. Names `taken` already has are
+// The names of a symbols file as a debug record: one module named by the
+// file's path (which no module of the program can be called, since module
+// names hold no dot: FILE.NAME still qualifies a name), its names public
+// absolute labels. Names `taken` already has are
 // left out (a map repeats the publics the debug information holds).
 LinkedDebug symbols_record(const std::vector<UserSymbol>& symbols, const std::string& path, const DebugIndex* taken) {
     LinkedDebug d;
-    d.modules.push_back({path_base_name(path), path, 0, true, true});
+    d.modules.push_back({path, path, 0, true, true});
     for (const UserSymbol& s : symbols) {
         std::string ignored;
         if (taken != nullptr && taken->find_symbol(s.name, std::nullopt, ignored) != nullptr) continue;
