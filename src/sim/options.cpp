@@ -9,7 +9,10 @@ namespace tms7::sim {
 
 namespace {
 
-enum SimOptionId { CHIP, MODE, ORIGIN, ACIA, CYCLES, UNTIL, MAX_OUTPUT, TRACE, CALL, SET, EXPECT, STRICT };
+enum SimOptionId {
+    CHIP, MODE, ORIGIN, ACIA, CYCLES, UNTIL, MAX_OUTPUT, TRACE, TRACE_SOURCE, CALL, SET, EXPECT, STRICT,
+    DEBUG_INFO, NO_DEBUG_INFO, SYMBOLS,
+};
 
 constexpr ToolOption SIM_OPTIONS[] = {
     {CHIP, "chip", 0, OptionValue::required, "NAME",
@@ -25,12 +28,19 @@ constexpr ToolOption SIM_OPTIONS[] = {
     {MAX_OUTPUT, "max-output", 0, OptionValue::required, "N", "stop after N bytes went out of the serial port"},
     {TRACE, "trace", 0, OptionValue::optional, "FILE",
      "one line per instruction (to standard error without FILE,\nto standard output with -)"},
+    {TRACE_SOURCE, "trace-source", 0, OptionValue::none, "",
+     "trace lines end with the source line of the instruction\n(implies --trace; needs debug information)"},
     {CALL, "call", 0, OptionValue::required, "ADDR",
      "unit-test mode: call the routine at ADDR and stop when it\nreturns (default limit 10M cycles)"},
     {SET, "set", 0, OptionValue::required, "R5=0x12,A=3,@0x2000=0x55",
      "set registers (A, B, SP, ST, PC, Rn, Pn) and memory\n(@ADDR) before the run"},
     {EXPECT, "expect", 0, OptionValue::required, "A=0x15,@0x2001=0", "check them when the run stops"},
     {STRICT, "strict", 0, OptionValue::none, "", "an undefined opcode is an error, not a warning"},
+    {DEBUG_INFO, "debug-info", 0, OptionValue::required, "FILE",
+     "the linked debug information (default: the first image's\nname with .dbg, when that file exists)"},
+    {NO_DEBUG_INFO, "no-debug-info", 0, OptionValue::none, "", "do not read debug information"},
+    {SYMBOLS, "symbols", 0, OptionValue::required, "FILE",
+     "names from a tms7link map or NAME EQU value lines"},
 };
 
 constexpr ToolDescription SIM_TOOL = {
@@ -41,8 +51,10 @@ constexpr ToolDescription SIM_TOOL = {
              "standard input) on a simulated TMS7000.\n",
     .options = SIM_OPTIONS,
     .operands = "images",
-    .closing = "Addresses and values: 0xF000, 0F000H, $F000 or decimal. Counts (--cycles,\n"
-               "--max-output) may end in K, M, G: thousands, millions, billions (5M, 2G).\n"
+    .closing = "Addresses and values: 0xF000, 0F000H, $F000 or decimal. With debug information\n"
+               "or symbols, addresses (--call, --until, @ADDR) may also be NAME, NAME+N, NAME-N,\n"
+               "MODULE.NAME or FILE:LINE. Counts (--cycles, --max-output) may end in K, M, G:\n"
+               "thousands, millions, billions (5M, 2G).\n"
                "\n"
                "Exit code 0 when the run stopped as asked, 1 when an expectation failed or the\n"
                "routine did not return, 2 for bad input or options.\n",
@@ -105,9 +117,13 @@ bool parse_target(std::string_view name, Assignment& a) {
     else if (equal_ignoring_case(name, "ST")) a.target = Assignment::ST;
     else if (equal_ignoring_case(name, "PC")) a.target = Assignment::PC;
     else if (name.size() > 1 && name[0] == '@') {
+        a.target = Assignment::MEMORY;
+        if (is_address_name(name.substr(1))) {
+            a.address_name = std::string(name.substr(1));
+            return true;
+        }
         auto address = parse_address(name.substr(1));
         if (!address) return false;
-        a.target = Assignment::MEMORY;
         a.index = *address;
     } else if (name.size() > 1 && (name[0] == 'R' || name[0] == 'r' || name[0] == 'P' || name[0] == 'p')) {
         auto number = parse_number(name.substr(1), 0xFF);
@@ -140,11 +156,23 @@ bool apply(const ToolArgument& argument, SimOptions& options, std::string& error
         options.mode = *mode;
         break;
     }
-    case ORIGIN:
     case CALL:
-    case UNTIL: {
+    case UNTIL:
+        // A name or FILE:LINE is kept as typed and resolved once the names are loaded.
+        if (is_address_name(value)) {
+            if (argument.option->id == UNTIL) {
+                options.until_names.push_back(value);
+            } else {
+                options.call.reset();
+                options.call_name = value;
+            }
+            break;
+        }
+        [[fallthrough]];
+    case ORIGIN: {
         auto address = parse_address(value);
         if (!address) return fail(error, name + " needs an address up to 0xFFFF, not" + quoted);
+        if (argument.option->id == CALL) options.call_name.clear();
         if (argument.option->id == UNTIL) {
             options.until.push_back(*address);
         } else {
@@ -180,12 +208,32 @@ bool apply(const ToolArgument& argument, SimOptions& options, std::string& error
         options.trace = true;
         options.trace_path = value;
         break;
+    case TRACE_SOURCE:
+        options.trace = true;
+        options.trace_source = true;
+        break;
     case STRICT: options.strict = true; break;
+    case DEBUG_INFO:
+        options.debug_info_path = value;
+        options.no_debug_info = false;
+        break;
+    case NO_DEBUG_INFO:
+        options.debug_info_path.clear();
+        options.no_debug_info = true;
+        break;
+    case SYMBOLS: options.symbols_path = value; break;
     }
     return true;
 }
 
 }  // namespace
+
+bool is_address_name(std::string_view text) {
+    if (text.empty()) return false;
+    if (text.find(':') != std::string_view::npos) return true;
+    char c = text[0];
+    return !((c >= '0' && c <= '9') || c == '$' || c == '-' || c == '+');
+}
 
 std::string assignment_name(const Assignment& a) {
     switch (a.target) {
@@ -196,7 +244,7 @@ std::string assignment_name(const Assignment& a) {
     case Assignment::PC: return "PC";
     case Assignment::REGISTER: return "R" + std::to_string(a.index);
     case Assignment::PERIPHERAL: return "P" + std::to_string(a.index);
-    case Assignment::MEMORY: return "@0x" + hex4(a.index);
+    case Assignment::MEMORY: return a.address_name.empty() ? "@0x" + hex4(a.index) : "@" + a.address_name;
     }
     return "?";
 }

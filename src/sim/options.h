@@ -19,9 +19,14 @@ struct Assignment {
     Target target = A;
     std::uint16_t index = 0;  // register, P number or address
     std::uint16_t value = 0;
+    std::string address_name;  // @NAME: the address as typed, until it is resolved into index
 };
 
-// The name as messages write it: A, R5, P4, @0x2000.
+// True when an address as typed is a name, NAME+N or FILE:LINE rather than a
+// number: it contains a colon or does not start like a number.
+bool is_address_name(std::string_view text);
+
+// The name as messages write it: A, R5, P4, @0x2000, @COUNT+1.
 std::string assignment_name(const Assignment& assignment);
 // Parses "R5=0x12,A=3,@0x2000=0x55" onto `out`; false with a message.
 bool parse_assignments(std::string_view text, bool allow_pc, std::vector<Assignment>& out, std::string& error);
@@ -36,13 +41,19 @@ struct SimOptions {
     std::optional<AciaPlacement> acia;
     std::optional<std::uint64_t> cycles;
     std::vector<std::uint16_t> until;
+    std::vector<std::string> until_names;  // --until by name: resolved once the names are loaded
     std::optional<std::uint64_t> max_output;
     bool trace = false;
     std::string trace_path;  // empty: standard error
+    bool trace_source = false;
     std::optional<std::uint16_t> call;
+    std::string call_name;  // --call by name: resolved into call once the names are loaded
     std::vector<Assignment> sets;
     std::vector<Assignment> expects;
     bool strict = false;
+    std::string debug_info_path;  // empty: the first image's .dbg when it exists
+    bool no_debug_info = false;
+    std::string symbols_path;
     bool help = false;
     bool version = false;
 };

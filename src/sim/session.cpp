@@ -80,25 +80,31 @@ bool start(Machine& m, const SimOptions& options, const Image& image, std::strin
     return true;
 }
 
-std::string stop_text(const Machine& m, const SimOptions& options) {
+// Why the run stopped. With names, an address is followed by its name and
+// source line, and a stop that names no address says where the program was.
+std::string stop_text(const Machine& m, const SimOptions& options, const ProgramNames* names) {
     const RunControl& r = m.run;
+    auto at = [&](std::uint16_t address) {
+        return hex4(address) + "H" + (names != nullptr ? names->describe(address) : std::string());
+    };
+    std::string where = names != nullptr && names->known() ? " at " + at(m.cpu.pc) : std::string();
     switch (r.stop) {
     case StopReason::cycle_limit:
-        if (r.call_mode) return "the routine did not return within " + count_of(r.cycle_limit, "cycle");
-        return "cycle limit reached";
-    case StopReason::address: return "reached " + hex4(r.stop_pc) + "H";
-    case StopReason::output_limit: return "output limit reached (" + count_of(r.output_limit, "byte") + ")";
+        if (r.call_mode) return "the routine did not return within " + count_of(r.cycle_limit, "cycle") + where;
+        return "cycle limit reached" + where;
+    case StopReason::address: return "reached " + at(r.stop_pc);
+    case StopReason::output_limit: return "output limit reached (" + count_of(r.output_limit, "byte") + ")" + where;
     case StopReason::idle:
-        if ((m.cpu.st & ST_I) == 0) return "IDLE at " + hex4(m.cpu.instruction_pc) + "H with interrupts disabled";
-        return "IDLE at " + hex4(m.cpu.instruction_pc) + "H with no interrupt left to end it";
-    case StopReason::returned: return "routine at " + hex4(*options.call) + "H returned";
+        if ((m.cpu.st & ST_I) == 0) return "IDLE at " + at(m.cpu.instruction_pc) + " with interrupts disabled";
+        return "IDLE at " + at(m.cpu.instruction_pc) + " with no interrupt left to end it";
+    case StopReason::returned: return "routine at " + at(*options.call) + " returned";
     case StopReason::undefined_opcode:
-        return "undefined opcode " + hex2(r.stop_opcode) + "H at " + hex4(r.stop_pc) + "H (--strict)";
+        return "undefined opcode " + hex2(r.stop_opcode) + "H at " + at(r.stop_pc) + " (--strict)";
     case StopReason::output_error: return "standard output could not be written";
     case StopReason::trace_error: return "the trace could not be written";
     case StopReason::input_exhausted:
-        return "the program waits for serial input after its end (" + std::to_string(ACIA_STARVED_READS) +
-               " status reads with nothing to receive or send)";
+        return "the program waits for serial input" + where + " after its end (" +
+               std::to_string(ACIA_STARVED_READS) + " status reads with nothing to receive or send)";
     case StopReason::none: break;
     }
     return "?";
@@ -129,8 +135,12 @@ void check_expectations(const Machine& m, const SimOptions& options, SimulationR
     for (const Assignment& a : options.expects) {
         unsigned got = observe(m, a);
         if (got != a.value) {
-            result.diagnostics.report("expected " + assignment_name(a) + "=" + byte_text(a.value) + ", got " +
-                                      byte_text(got));
+            if (!a.address_name.empty()) {
+                result.diagnostics.report(a.address_name + ": expected " + hex2(a.value) + ", found " + hex2(got));
+            } else {
+                result.diagnostics.report("expected " + assignment_name(a) + "=" + byte_text(a.value) + ", got " +
+                                          byte_text(got));
+            }
             if (result.exit_code == 0) result.exit_code = 1;
         }
     }
@@ -142,7 +152,8 @@ std::uint8_t default_call_sp(const ChipInfo& chip) {
     return static_cast<std::uint8_t>(chip.register_file_size - 33);
 }
 
-SimulationResult simulate(const SimOptions& options, const Image& image, SimHost& host, TraceSink* trace) {
+SimulationResult simulate(const SimOptions& options, const Image& image, SimHost& host, TraceSink* trace,
+                          const ProgramNames* names) {
     SimulationResult result;
     auto machine = std::make_unique<Machine>();
     Machine& m = *machine;
@@ -164,6 +175,7 @@ SimulationResult simulate(const SimOptions& options, const Image& image, SimHost
     if (options.max_output) m.run.output_limit = *options.max_output;
     if (options.trace && trace != nullptr) {
         Tracer tracer(*trace);
+        tracer.use_names(names, options.trace_source);
         run_observed(m, tracer);
         // A write that failed during the run ended it and the summary says
         // so; the last lines can still fail once the run has stopped.
@@ -178,7 +190,7 @@ SimulationResult simulate(const SimOptions& options, const Image& image, SimHost
     if (code == 0) check_expectations(m, options, result);
     if (code > result.exit_code) result.exit_code = code;
     result.summary = count_of(m.cpu.cycles, "cycle") + ", " + count_of(m.cpu.instructions, "instruction") +
-                     ", stopped: " + stop_text(m, options);
+                     ", stopped: " + stop_text(m, options, names);
     return result;
 }
 

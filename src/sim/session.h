@@ -10,6 +10,7 @@
 #include "image/image.h"
 #include "sim/host.h"
 #include "sim/options.h"
+#include "sim/program_names.h"
 #include "sim/trace.h"
 
 namespace tms7::sim {
@@ -25,8 +26,11 @@ struct SimulationResult {
     std::string summary;                // "N cycles, N instructions, stopped: ..."
 };
 
-// Runs `image` as `options` say. `trace` is used when options.trace is set.
-SimulationResult simulate(const SimOptions& options, const Image& image, SimHost& host, TraceSink* trace);
+// Runs `image` as `options` say, its addresses resolved already (see
+// resolve_option_names). `trace` is used when options.trace is set. With
+// `names` that know the program, the trace and the summary name addresses.
+SimulationResult simulate(const SimOptions& options, const Image& image, SimHost& host, TraceSink* trace,
+                          const ProgramNames* names = nullptr);
 
 // The stack pointer --call starts with unless --set gives one: the last 32
 // registers of the register file are the stack.

@@ -8,6 +8,7 @@
 #include "common/printable.h"
 #include "image/image_files.h"
 #include "sim/host_io.h"
+#include "sim/program_names.h"
 #include "sim/session.h"
 
 namespace tms7::sim {
@@ -38,13 +39,17 @@ int tms7sim_main(const std::vector<std::string>& args) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
-    if (options.acia) {
-        for (const std::string& path : options.images) {
-            if (path == "-") {
-                print_error("standard input cannot be both an image and the serial port's input");
-                return 2;
-            }
-        }
+    bool image_from_input = false;
+    for (const std::string& path : options.images) image_from_input = image_from_input || path == "-";
+    if (options.acia && image_from_input) {
+        print_error("standard input cannot be both an image and the serial port's input");
+        return 2;
+    }
+    int input_readers = (image_from_input ? 1 : 0) + (options.acia ? 1 : 0) + (options.debug_info_path == "-" ? 1 : 0) +
+                        (options.symbols_path == "-" ? 1 : 0);
+    if (input_readers > 1) {
+        print_error("standard input can feed only one of the images, --debug-info, --symbols and the serial port");
+        return 2;
     }
     // A run from reset refuses a binary that would start from a vector of
     // garbage; a called routine needs no vector.
@@ -56,13 +61,19 @@ int tms7sim_main(const std::vector<std::string>& args) {
     bool loaded = load_image(load, *image, loading);
     print(loading);
     if (!loaded) return 2;
+    // Names are resolved against the loaded image and its debug information.
+    ProgramNames names;
+    Diagnostics naming;
+    bool named = load_program_names(options, *image, names, naming) && resolve_option_names(options, names, naming);
+    print(naming);
+    if (!named) return 2;
     FileTraceSink trace;
     if (options.trace && !trace.open(options.trace_path, error)) {
         print_error("cannot write the trace " + printable_name(options.trace_path) + ": " + error);
         return 2;
     }
     StdioHost host;
-    SimulationResult result = simulate(options, *image, host, &trace);
+    SimulationResult result = simulate(options, *image, host, &trace, &names);
     bool output_ok = host.flush();
     std::string reason;
     if (options.trace && !trace.close(reason)) {

@@ -35,14 +35,39 @@ std::string instruction_text(const Machine& m, std::uint16_t address, std::uint8
     return decoded.text;
 }
 
+void Tracer::use_names(const ProgramNames* names, bool source) {
+    names_ = names != nullptr && names->known() ? names : nullptr;
+    source_ = names_ != nullptr && source;
+}
+
+void Tracer::append_name(std::uint16_t address) {
+    if (names_ == nullptr) return;
+    append_padded(buffer_, names_->address_name(address), names_->name_width());
+    buffer_ += "  ";
+}
+
+void Tracer::append_source(std::uint16_t address) {
+    if (!source_) return;
+    std::string place = names_->line_place(address);
+    if (place.empty()) return;
+    buffer_ += "  ";
+    buffer_ += place;
+    if (auto text = names_->source_text(address)) {
+        buffer_ += "  ";
+        buffer_ += *text;
+    }
+}
+
 void Tracer::before_instruction(const Machine& m) {
     std::uint16_t pc = m.cpu.pc;
+    pc_ = pc;
     std::uint8_t length = 1;
     std::string text = instruction_text(m, pc, length);
     line_start_ = buffer_.size();
     append_cycles(buffer_, m.cpu.cycles);
     append_hex(buffer_, pc, 4);
     buffer_ += "  ";
+    append_name(pc);
     std::string bytes;
     for (unsigned i = 0; i < length && i < 4; ++i) {
         append_hex(bytes, bus_peek(m, static_cast<std::uint16_t>(pc + i)), 2);
@@ -66,11 +91,12 @@ void Tracer::append_state(const Machine& m) {
     buffer_ += (st & ST_N) ? 'N' : '-';
     buffer_ += (st & ST_Z) ? 'Z' : '-';
     buffer_ += (st & ST_I) ? 'I' : '-';
-    buffer_ += '\n';
 }
 
 void Tracer::after_instruction(const Machine& m) {
     append_state(m);
+    append_source(pc_);
+    buffer_ += '\n';
     maybe_flush();
 }
 
@@ -81,7 +107,9 @@ void Tracer::interrupt_taken(const Machine& m, int level, std::uint64_t cycle) {
     append_cycles(buffer_, cycle);
     buffer_ += "INT";
     buffer_ += static_cast<char>('0' + level);
-    buffer_ += "  vector ";
+    buffer_ += "  ";
+    append_name(m.cpu.pc);
+    buffer_ += "vector ";
     append_hex(buffer_, interrupt_vector(level), 4);
     buffer_ += " to ";
     append_hex(buffer_, m.cpu.pc, 4);
@@ -89,6 +117,7 @@ void Tracer::interrupt_taken(const Machine& m, int level, std::uint64_t cycle) {
     // that of the instruction lines ("PPPP  " + bytes + text + " ").
     buffer_.append(6 + BYTES_WIDTH + TEXT_WIDTH + 1 - 25, ' ');
     append_state(m);
+    buffer_ += '\n';
     maybe_flush();
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "dis/names.h"
+#include "isa/symbol_file.h"
 #include "isa/instructions.h"
 #include "keywords/keywords.h"
 

@@ -1,6 +1,6 @@
 // Names: the symbols-file reader and the check of names against the
 // assembler's scanner (keywords, register names and register numbers).
-#include "dis/names.h"
+#include "isa/symbol_file.h"
 
 #include <algorithm>
 #include <cctype>
