@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/numbers.h"
+#include "debug/debug_format.h"
 #include "isa/instructions.h"
 
 namespace tms7 {
@@ -142,8 +143,44 @@ std::string_view trimmed(std::string_view line) {
 
 }  // namespace
 
-std::vector<UserSymbol> read_symbol_file(std::string_view text, std::vector<std::string>& warnings) {
+namespace {
+
+// The names taken so far: each name once, each address once.
+class SymbolCollector {
+public:
+    explicit SymbolCollector(std::vector<std::string>& warnings) : warnings_(warnings) {}
+
+    void add(std::string_view name, std::uint32_t value, std::size_t line_number) {
+        std::string where = "line " + std::to_string(line_number) + ": ";
+        if (!usable_symbol_name(name)) {
+            warnings_.push_back(where + std::string(name) + " is not a name this assembler takes; skipped");
+            return;
+        }
+        auto address = static_cast<std::uint16_t>(value);
+        auto known = by_name_.find(name);
+        if (known != by_name_.end()) {
+            if (known->second != address) warnings_.push_back(where + std::string(name) + " has a second value; skipped");
+            return;
+        }
+        if (!addresses_.insert(address).second) {
+            warnings_.push_back(where + std::string(name) + " names an address that has a name already; skipped");
+            return;
+        }
+        by_name_.emplace(std::string(name), address);
+        symbols.push_back({std::string(name), address});
+    }
+
     std::vector<UserSymbol> symbols;
+
+private:
+    std::vector<std::string>& warnings_;
+    std::map<std::string, std::uint16_t, std::less<>> by_name_;
+    std::set<std::uint16_t> addresses_;
+};
+
+}  // namespace
+
+std::vector<UserSymbol> read_symbol_file(std::string_view text, std::vector<std::string>& warnings) {
     bool map = false;
     bool in_symbols = false;
     for (std::size_t p = 0; p < text.size();) {
@@ -152,8 +189,7 @@ std::vector<UserSymbol> read_symbol_file(std::string_view text, std::vector<std:
         if (trimmed(text.substr(p, e - p)) == MAP_SYMBOL_SECTION) map = true;
         p = e + 1;
     }
-    std::map<std::string, std::uint16_t, std::less<>> by_name;
-    std::set<std::uint16_t> addresses;
+    SymbolCollector collector(warnings);
     std::size_t line_number = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -172,26 +208,43 @@ std::vector<UserSymbol> read_symbol_file(std::string_view text, std::vector<std:
         }
         std::string_view name;
         std::uint32_t value = 0;
-        if (!parse_symbol_line(line, name, value)) continue;
-        std::string where = "line " + std::to_string(line_number) + ": ";
-        if (!usable_symbol_name(name)) {
-            warnings.push_back(where + std::string(name) + " is not a name this assembler takes; skipped");
-            continue;
-        }
-        auto address = static_cast<std::uint16_t>(value);
-        auto known = by_name.find(name);
-        if (known != by_name.end()) {
-            if (known->second != address) warnings.push_back(where + std::string(name) + " has a second value; skipped");
-            continue;
-        }
-        if (!addresses.insert(address).second) {
-            warnings.push_back(where + std::string(name) + " names an address that has a name already; skipped");
-            continue;
-        }
-        by_name.emplace(std::string(name), address);
-        symbols.push_back({std::string(name), address});
+        if (parse_symbol_line(line, name, value)) collector.add(name, value, line_number);
     }
-    return symbols;
+    return std::move(collector.symbols);
+}
+
+bool is_linked_debug_text(std::string_view text) {
+    if (!text.starts_with(LINKED_DEBUG_FORMAT)) return false;
+    std::string_view rest = text.substr(LINKED_DEBUG_FORMAT.size());
+    return rest.empty() || rest[0] == '\t' || rest[0] == '\r' || rest[0] == '\n';
+}
+
+bool read_debug_symbols(std::string_view text, std::string_view name, std::vector<UserSymbol>& symbols,
+                        std::vector<std::string>& warnings, std::string& error) {
+    LinkedDebug debug;
+    if (!parse_linked_debug(text, name, debug, error)) return false;
+    // The line of each symbol record, in the order the reader keeps them.
+    std::vector<std::size_t> record_line;
+    record_line.reserve(debug.symbols.size());
+    std::size_t line_number = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        ++line_number;
+        if (text.substr(pos, end - pos).starts_with("symbol\t")) record_line.push_back(line_number);
+        pos = end + 1;
+    }
+    SymbolCollector collector(warnings);
+    for (DebugScope scope : {DebugScope::public_, DebugScope::local}) {
+        for (std::size_t i = 0; i < debug.symbols.size(); ++i) {
+            const LinkedSymbol& s = debug.symbols[i];
+            if (s.scope != scope || s.kind != DebugSymbolKind::label || s.segment == LINKED_NO_VALUE) continue;
+            if (s.value > 0xFFFF) continue;
+            collector.add(s.name, s.value, i < record_line.size() ? record_line[i] : 0);
+        }
+    }
+    symbols = std::move(collector.symbols);
+    return true;
 }
 
 }  // namespace tms7

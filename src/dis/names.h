@@ -1,5 +1,5 @@
 // Names for addresses: the ones the user gives in a symbols file (lines
-// `NAME EQU value`, or a tms7link map), the generated Lxxxx and Dxxxx labels,
+// `NAME EQU value`, a tms7link map or debug file), the generated Lxxxx and Dxxxx labels,
 // and the test of whether a name can stand in this assembler's source.
 #pragma once
 
@@ -28,6 +28,16 @@ struct UserSymbol {
 // could not take back, a second name for one address and a second value for
 // one name are skipped with a warning ("line N: ...").
 std::vector<UserSymbol> read_symbol_file(std::string_view text, std::vector<std::string>& warnings);
+
+// True when `text` is a tms7link debug file (.dbg): its first line names the format.
+bool is_linked_debug_text(std::string_view text);
+
+// The labels of a tms7link debug file that have an address: publics first,
+// then the locals of every module, skipped with a warning on the same terms
+// as read_symbol_file ("line N: ..." names the symbol's record). False with
+// the reader's message ("NAME:LINE: ...") for a damaged file.
+bool read_debug_symbols(std::string_view text, std::string_view name, std::vector<UserSymbol>& symbols,
+                        std::vector<std::string>& warnings, std::string& error);
 
 // The name of every address that has one.
 struct AddressNames {
