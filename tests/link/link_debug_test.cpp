@@ -256,7 +256,8 @@ TEST(LinkDebug, AModuleWithoutAUsableRecordIsLinkedWithoutLines) {
              std::string text = read_file(p.dir / "main.d12");
              write_file(p.dir / "main.d12", text.substr(0, text.rfind("range")));
          },
-         "MAIN", {"module MAIN (main.r12) has no debug information: main.d12:", "truncated"}},
+         // Left: the format line, module, segment, file and three ranges.
+         "MAIN", {"module MAIN (main.r12) has no debug information: main.d12:7: ", "truncated"}},
         {"a folder", [](Project& p) {
              fs::remove(p.dir / "main.d12");
              fs::create_directory(p.dir / "main.d12");
