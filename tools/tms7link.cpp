@@ -1,4 +1,4 @@
-// tms7link: links object files into a ROM image and a map.
+// tms7link: links object files into a ROM image, a map and a debug file.
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -32,22 +32,32 @@ bool read_object(std::string& path, std::string& bytes, std::string& reason) {
     return true;
 }
 
-// An output that would replace an input or the other output is refused.
-bool outputs_are_safe(const tms7::LinkOptions& options, const std::string& output) {
+// An output that would replace an input or another output is refused.
+bool outputs_are_safe(const tms7::LinkOptions& options, const std::string& output, const std::string& debug_output) {
     std::vector<std::pair<std::string, const char*>> outputs{{output, "image"}};
-    if (!options.map.empty() && options.map != "-") outputs.push_back({options.map, "map"});
+    if (!options.map.empty()) outputs.push_back({options.map, "map"});
+    if (!debug_output.empty()) outputs.push_back({debug_output, "debug file"});
     for (const auto& [path, what] : outputs) {
+        if (path == "-") continue;
         for (const std::string& object : options.objects) {
             if (object != "-" && tms7::same_file(path, object)) {
-                error("the " + std::string(what) + " " + tms7::printable_name(path) +
-                                       " would overwrite the input " + tms7::printable_name(object));
+                error("the " + std::string(what) + " " + tms7::printable_name(path) + " would overwrite the input " +
+                      tms7::printable_name(object));
                 return false;
             }
         }
     }
-    if ((output == "-" && options.map == "-") || (outputs.size() == 2 && tms7::same_file(outputs[0].first, outputs[1].first))) {
-        error("the image and the map are the same file " + tms7::printable_name(output));
-        return false;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            const std::string& a = outputs[i].first;
+            const std::string& b = outputs[j].first;
+            const bool both_standard = a == "-" && b == "-";
+            if (both_standard || (a != "-" && b != "-" && tms7::same_file(a, b))) {
+                error("the " + std::string(outputs[i].second) + " and the " + outputs[j].second +
+                      " are the same file " + tms7::printable_name(a));
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -113,7 +123,7 @@ int main(int argc, char** argv) {
 
     // The default image name depends on which module is the first program module.
     const std::string& output = result.output;
-    if (!outputs_are_safe(options, output)) return 2;
+    if (!outputs_are_safe(options, output, result.debug_output)) return 2;
     if (!tms7::write_link_outputs(output, options.map, result, reason)) {
         error(reason);
         return 2;

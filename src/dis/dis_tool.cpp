@@ -22,7 +22,7 @@ constexpr ToolOption DIS_OPTIONS[] = {
     {DATA, "data", 0, OptionValue::required, "START-END",
      "bytes that are data whatever the tracing says\n(repeatable)"},
     {SYMBOLS, "symbols", 0, OptionValue::required, "FILE",
-     "names for addresses: lines NAME EQU value, or a\ntms7link map"},
+     "names for addresses: lines NAME EQU value, a\ntms7link map or its debug file (.dbg)"},
     {OUTPUT, "output", 'o', OptionValue::required, "FILE",
      "the source (default: the image's base name + .zsx;\n- for standard output, the default for an image\n"
      "read from standard input, IMAGE -)"},
@@ -88,7 +88,15 @@ bool load_symbols(const DisOptions& options, std::vector<UserSymbol>& symbols, s
         return false;
     }
     std::vector<std::string> warnings;
-    symbols = read_symbol_file(text, warnings);
+    if (is_linked_debug_text(text)) {
+        std::string damage;
+        if (!read_debug_symbols(text, printable_name(options.symbols_path), symbols, warnings, damage)) {
+            message(err, Severity::error, damage);
+            return false;
+        }
+    } else {
+        symbols = read_symbol_file(text, warnings);
+    }
     for (std::string& w : warnings) {
         Place where = place_in_file(options.symbols_path, w);
         message(err, Severity::warning, std::move(w), std::move(where));

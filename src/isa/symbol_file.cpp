@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
-#include <set>
 
 #include "common/numbers.h"
 #include "isa/instructions.h"
@@ -142,8 +140,29 @@ std::string_view trimmed(std::string_view line) {
 
 }  // namespace
 
+SymbolCollector::SymbolCollector(std::vector<std::string>& warnings) : warnings_(warnings) {}
+
+void SymbolCollector::add(std::string_view name, std::uint32_t value, std::size_t line_number) {
+    std::string where = "line " + std::to_string(line_number) + ": ";
+    if (!usable_symbol_name(name)) {
+        warnings_.push_back(where + std::string(name) + " is not a name this assembler takes; skipped");
+        return;
+    }
+    auto address = static_cast<std::uint16_t>(value);
+    auto known = by_name_.find(name);
+    if (known != by_name_.end()) {
+        if (known->second != address) warnings_.push_back(where + std::string(name) + " has a second value; skipped");
+        return;
+    }
+    if (!addresses_.insert(address).second) {
+        warnings_.push_back(where + std::string(name) + " names an address that has a name already; skipped");
+        return;
+    }
+    by_name_.emplace(std::string(name), address);
+    symbols.push_back({std::string(name), address});
+}
+
 std::vector<UserSymbol> read_symbol_file(std::string_view text, std::vector<std::string>& warnings) {
-    std::vector<UserSymbol> symbols;
     bool map = false;
     bool in_symbols = false;
     for (std::size_t p = 0; p < text.size();) {
@@ -152,8 +171,7 @@ std::vector<UserSymbol> read_symbol_file(std::string_view text, std::vector<std:
         if (trimmed(text.substr(p, e - p)) == MAP_SYMBOL_SECTION) map = true;
         p = e + 1;
     }
-    std::map<std::string, std::uint16_t, std::less<>> by_name;
-    std::set<std::uint16_t> addresses;
+    SymbolCollector collector(warnings);
     std::size_t line_number = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -172,26 +190,9 @@ std::vector<UserSymbol> read_symbol_file(std::string_view text, std::vector<std:
         }
         std::string_view name;
         std::uint32_t value = 0;
-        if (!parse_symbol_line(line, name, value)) continue;
-        std::string where = "line " + std::to_string(line_number) + ": ";
-        if (!usable_symbol_name(name)) {
-            warnings.push_back(where + std::string(name) + " is not a name this assembler takes; skipped");
-            continue;
-        }
-        auto address = static_cast<std::uint16_t>(value);
-        auto known = by_name.find(name);
-        if (known != by_name.end()) {
-            if (known->second != address) warnings.push_back(where + std::string(name) + " has a second value; skipped");
-            continue;
-        }
-        if (!addresses.insert(address).second) {
-            warnings.push_back(where + std::string(name) + " names an address that has a name already; skipped");
-            continue;
-        }
-        by_name.emplace(std::string(name), address);
-        symbols.push_back({std::string(name), address});
+        if (parse_symbol_line(line, name, value)) collector.add(name, value, line_number);
     }
-    return symbols;
+    return std::move(collector.symbols);
 }
 
 }  // namespace tms7

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +28,21 @@ struct UserSymbol {
 // could not take back, a second name for one address and a second value for
 // one name are skipped with a warning ("line N: ...").
 std::vector<UserSymbol> read_symbol_file(std::string_view text, std::vector<std::string>& warnings);
+
+// The names taken from a file so far: each name once, each address once; a
+// name the assembler could not take back, a second value for a name and a
+// second name for an address are skipped with a warning ("line N: ...").
+class SymbolCollector {
+public:
+    explicit SymbolCollector(std::vector<std::string>& warnings);
+    void add(std::string_view name, std::uint32_t value, std::size_t line_number);
+
+    std::vector<UserSymbol> symbols;
+
+private:
+    std::vector<std::string>& warnings_;
+    std::map<std::string, std::uint16_t, std::less<>> by_name_;
+    std::set<std::uint16_t> addresses_;
+};
 
 }  // namespace tms7

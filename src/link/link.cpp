@@ -197,6 +197,10 @@ LinkResult run_link(std::vector<LinkInput> inputs, const LinkOptions& options) {
     }
     if (!link.diagnostics.has_errors()) {
         if (!options.map.empty()) result.map = write_map(link, options);
+        if (options.debug_info) {
+            result.debug_output = debug_output_name(options, result.output);
+            result.debug = link_debug_text(link, options);
+        }
     } else {
         result.image.clear();
     }

@@ -8,6 +8,7 @@
 //   symbols   publics with their addresses, externals resolved
 //   relocate  every code field completed and checked, bytes into the image
 //   write     the image file's bytes and the map
+//   debug     the linked modules' debug records at their final addresses
 // Errors are collected with the file and module they concern; a link with an
 // error produces no output.
 #pragma once
@@ -43,6 +44,9 @@ struct LinkOptions {
     std::uint8_t fill = 0xFF;
     std::optional<AddressRange> range;
     std::string map;  // empty: no map (none is made); "-": standard output
+    bool debug_info = false;            // write the linked debug file
+    std::string debug_file;             // its name; empty: the image's base name + .dbg
+    std::vector<std::string> debug_dirs;  // folders searched for .d12 files not beside their objects
     bool help = false;
     bool version = false;
 };
@@ -141,20 +145,35 @@ std::string write_map(const Link& link, const LinkOptions& options);
 // used address or exactly options.range, gaps filled with options.fill.
 std::string image_file_bytes(Link& link, const LinkOptions& options, ImageFormat format);
 
+// The linked debug file's text (options.debug_info): the .d12 file of every
+// object that gives a linked module is read (beside the object, else in
+// options.debug_dirs) and its records relocated. A module whose record is
+// missing, stale or damaged is linked without lines, with a warning. Runs
+// after the map is made: its warnings are not the map's.
+std::string link_debug_text(Link& link, const LinkOptions& options);
+
+// Where a linked debug file goes: options.debug_file, or the image's name
+// with .dbg.
+std::string debug_output_name(const LinkOptions& options, const std::string& image_output);
+
 // The whole pipeline over inputs already read. `image` is filled only when
-// no error was found, `map` only then and when options.map asks for one.
+// no error was found, `map` only then and when options.map asks for one,
+// `debug` only then and when options.debug_info asks for it.
 struct LinkResult {
     Diagnostics diagnostics;
     std::string image;
     std::string map;
     ImageFormat format = ImageFormat::intel_hex;
-    std::string output;  // the image's name: options.output or the default
+    std::string output;        // the image's name: options.output or the default
+    std::string debug;
+    std::string debug_output;  // the debug file's name, when one is asked for
 };
 LinkResult run_link(std::vector<LinkInput> inputs, const LinkOptions& options);
 
-// Writes the image to `output` and the map (when `map_path` is not empty) so
-// that either both are replaced or, on failure, neither ("-": standard
-// output). False with the message in `error`.
+// Writes the image to `output`, the map (when `map_path` is not empty) and
+// the debug file (when result.debug_output is not empty) so that either all
+// are replaced or, on failure, none ("-": standard output). False with the
+// message in `error`.
 bool write_link_outputs(const std::string& output, const std::string& map_path, const LinkResult& result,
                         std::string& error);
 

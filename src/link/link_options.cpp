@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* NUMBER_FORMS = " (numbers as 0xF000, 0F000H, $F000 or decimal)";
 
-enum LinkOptionId { OUTPUT, FORMAT, PLACE, FILL, RANGE, MAP };
+enum LinkOptionId { OUTPUT, FORMAT, PLACE, FILL, RANGE, MAP, DEBUG_INFO, DEBUG_INFO_PATH };
 
 constexpr ToolOption LINK_OPTIONS[] = {
     {OUTPUT, "output", 'o', OptionValue::required, "FILE",
@@ -23,6 +23,10 @@ constexpr ToolOption LINK_OPTIONS[] = {
     {RANGE, "range", 0, OptionValue::required, "START-END", "a binary image covers exactly this range"},
     {MAP, "map", 0, OptionValue::required, "FILE",
      "write the map to FILE (- for standard output);\nwithout it no map is made"},
+    {DEBUG_INFO, "debug-info", 0, OptionValue::optional, "FILE",
+     "write the linked debug file (default: the image's\nbase name + .dbg) from the objects' .d12 files"},
+    {DEBUG_INFO_PATH, "debug-info-path", 0, OptionValue::required, "DIR",
+     "look for a .d12 file that is not beside its object\nin DIR; repeatable"},
 };
 
 constexpr ToolDescription LINK_TOOL = {
@@ -70,6 +74,11 @@ bool apply(const ToolArgument& argument, LinkOptions& options, std::string& erro
         }
         break;
     case MAP: options.map = v; break;
+    case DEBUG_INFO:
+        options.debug_info = true;
+        options.debug_file = v;
+        break;
+    case DEBUG_INFO_PATH: options.debug_dirs.push_back(v); break;
     }
     return true;
 }
@@ -119,6 +128,9 @@ bool parse_link_arguments(const std::vector<std::string>& arguments, const Optio
         }
     }
     if (options.objects.empty() && !options.help && !options.version) return fail(error, "no object file given");
+    if (options.debug_info && options.debug_file.empty() && options.output == "-") {
+        return fail(error, "the image goes to standard output: name the debug file with --debug-info=FILE");
+    }
     return true;
 }
 

@@ -133,7 +133,7 @@ TEST(LinkPlace, SegmentsAndPartsGoWhereTheirTypeAndAlignmentSay) {
             placements.push_back(p);
         }
         Link link = link_through(c.files, 3, placements);
-        EXPECT_EQ(testing::messages_of(LinkResult{link.diagnostics, {}, {}, ImageFormat::binary, {}}), "");
+        EXPECT_EQ(testing::messages_of(LinkResult{link.diagnostics, {}, {}, ImageFormat::binary, {}, {}, {}}), "");
         EXPECT_EQ(layout(link), c.layout);
     }
 }
