@@ -223,14 +223,14 @@ void end_module_debug(Assembler& as) {
             s.kind = DebugSymbolKind::external;
             s.scope = DebugScope::external;
             s.segment = DEBUG_NO_VALUE;
+        } else if (e.kind == external) {
+            // An EQU or SET of an external's value: known only once linked.
+            continue;
         } else {
             s.kind = (e.attributes & ATTR_DEFINE) ? DebugSymbolKind::define : noted;
             if (s.kind == DebugSymbolKind::macro || s.kind == DebugSymbolKind::external) s.kind = DebugSymbolKind::label;
             s.scope = (e.attributes & ATTR_PUBLIC) ? DebugScope::public_ : DebugScope::local;
-            // A value that is an external's (an EQU of one) has no segment here.
-            s.segment = e.kind == absolute      ? DEBUG_ASEG
-                        : e.kind == relocatable ? static_cast<std::uint16_t>(e.attributes & ATTR_INDEX)
-                                                : DEBUG_NO_VALUE;
+            s.segment = e.kind == absolute ? DEBUG_ASEG : static_cast<std::uint16_t>(e.attributes & ATTR_INDEX);
             s.value = e.value;
         }
         s.file = module_file(as, e.debug_file);
