@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "codegen/debug_record.h"
 #include "codegen/encoder.h"
 #include "codegen/object_writer.h"
 #include "directives/location.h"
@@ -35,6 +36,7 @@ struct Assembler {
     ListingState listing;
     DiagnosticsState diagnostics;
     MacroState macros;
+    DebugRecordState debug;
 
     PassState& pass() { return driver.pass_states[driver.pass_index]; }
     const PassState& pass() const { return driver.pass_states[driver.pass_index]; }

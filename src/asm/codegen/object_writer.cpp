@@ -332,6 +332,7 @@ void end_pass_1_record(Assembler& as) { as.object.output_pass = 1; }
 
 void write_module_header(Assembler& as, int kind, int module_type) {
     const DriverState& d = as.driver;
+    as.debug.program = kind != TAG_MODULE_HEADER;
     begin_pass_1_record(as);
     put_object_byte(as, static_cast<std::uint32_t>(kind));
     for (std::uint8_t b : FORMAT_BYTES) put_object_byte(as, b);

@@ -96,6 +96,7 @@ void declare_external(Assembler& as, int slot) {
         return;
     }
     sym.defined_serial = as.driver.statement_serial;
+    if (as.debug.enabled) note_symbol_place(as, sym, as.token.line_position - as.token.token_length, DebugSymbolKind::external);
     if (sym.attributes & ATTR_PUBLIC) report_error(as, 1, ERR_MULTIPLE_DECL);
     emit_object_byte(as, TAG_EXTERNAL);
     emit_object_byte(as, sym.attributes & ATTR_INDEX);

@@ -10,12 +10,14 @@ namespace tms7 {
 
 namespace {
 
-enum AsmOptionId { GNU_ERRORS, INCLUDE_DIR, DEPS, QUIET, NO_PROMPT, MAX_EXPANSION_LINES };
+enum AsmOptionId { GNU_ERRORS, INCLUDE_DIR, DEPS, DEBUG_INFO, QUIET, NO_PROMPT, MAX_EXPANSION_LINES };
 
 constexpr ToolOption ASM_OPTIONS[] = {
     {GNU_ERRORS, "gnu-errors", 0, OptionValue::none, "", "errors also on stderr as FILE:LINE:COL: error: MSG"},
     {INCLUDE_DIR, "include-dir", 0, OptionValue::required, "DIR", "search DIR for includes not found (repeatable)"},
     {DEPS, "deps", 0, OptionValue::required, "FILE", "write a make rule of the source and its includes"},
+    {DEBUG_INFO, "debug-info", 0, OptionValue::optional, "FILE",
+     "write lines, macro calls and symbols to FILE\n(default: the object's name with .d12)"},
     {QUIET, "quiet", 0, OptionValue::none, "", "no banner or summary on the console unless errors"},
     {NO_PROMPT, "no-prompt", 0, OptionValue::none, "", "never ask: a missing or unopenable file ends the run"},
     {MAX_EXPANSION_LINES, "max-expansion-lines", 0, OptionValue::required, "N",
@@ -80,6 +82,14 @@ bool apply(const ToolArgument& argument, AsmCommandLine& line) {
     case GNU_ERRORS: line.options.gnu_errors = true; break;
     case INCLUDE_DIR: line.options.include_dirs.push_back(value); break;
     case DEPS: line.options.deps_file = value; break;
+    case DEBUG_INFO:
+        if (argument.has_value && value.empty()) {
+            line.error = "--debug-info=: expected a file name after '='";
+            return false;
+        }
+        line.options.debug_info = true;
+        line.options.debug_file = value;
+        break;
     case QUIET: line.options.quiet = true; break;
     case NO_PROMPT: line.options.never_prompt = true; break;
     case MAX_EXPANSION_LINES: {

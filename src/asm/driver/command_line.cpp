@@ -95,6 +95,10 @@ FileResult open_by_kind(Assembler& as, FileKind kind, const std::string& name) {
         if (r.error == 0) {
             r.error = open_file_with_default(as, s.source_files[1][0], name, ext, FileMode::input, true, is_console);
         }
+        if (r.error == 0) {
+            note_debug_file(as, s.source_files[0][0], name);
+            note_debug_file(as, s.source_files[1][0], name);
+        }
         break;
     }
     case FileKind::list:

@@ -95,6 +95,7 @@ struct StatementState {
     int keyword_index = 0;           // written by: driver
     std::uint8_t statement_class = 0;  // written by: driver
     int operand_start = 1;           // written by: listing (mark_operand_start, called by the driver and a macro call)
+    int operation_start = 1;         // written by: driver (the operation's column, for --debug-info)
 };
 
 // All of the driver's variables, reached by their own names (`driver.pass_index`).

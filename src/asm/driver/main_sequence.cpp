@@ -4,6 +4,7 @@
 #include <string>
 
 #include "assembler.h"
+#include "codegen/debug_record.h"
 #include "codegen/object_writer.h"
 #include "driver/driver.h"
 #include "keywords/keywords.h"
@@ -58,7 +59,9 @@ int main_sequence(Assembler& as) {
     DriverState& d = as.driver;
     Console& console = as.platform.console;
     write_console_text(as, "\n" + std::string(SIGN_ON_BANNER) + "\n" + std::string(SIGN_ON_NOTICE) + "\n\n");
+    as.debug.enabled = as.platform.options.debug_info;
     setup_files(as);
+    start_debug_file(as);
     initialise_tables(as);
     read_date_time(as);
     bool any_errors = false;
@@ -77,6 +80,7 @@ int main_sequence(Assembler& as) {
         for (auto& file : pass_files) file = OpenFile{};
     }
     close_output(as.source.list_file);
+    write_debug_file(as);
     write_dependencies(as);
     console.flush();
     return any_errors ? 2 : 0;

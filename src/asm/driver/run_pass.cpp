@@ -30,6 +30,7 @@ void start_pass(Assembler& as) {
     d.module_ended = false;
     d.source_ended = false;
     d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
+    if (as.debug.enabled && d.pass_index == 1) begin_module_debug(as);
     d.pass_start_serial = d.statement_serial + 1;
     as.pass().code_byte_count = 0;
     loc.absolute_location_counter = 0;
@@ -182,6 +183,7 @@ LineEnd process_line(Assembler& as) {
         return LineEnd::list_and_advance;
     }
     format_tab(as, 1);
+    d.operation_start = t.line_position - t.token_length;
     format_copy_token(as);
     bool recognised = t.token_class == TK_HASH_NAME || t.token_class == TK_EQUALS ||
                       (t.token_class == TK_NAME && find_keyword(as, d.keyword_index));
@@ -206,7 +208,8 @@ void write_local_symbol(Assembler& as, const SymbolEntry& label) {
     emit_object_byte(as, LOCAL_END);
 }
 
-void define_line_label(Assembler& as) {
+// `macro_call`: the label stands on a macro call line.
+void define_line_label(Assembler& as, bool macro_call) {
     DriverState& d = as.driver;
     LocationState& loc = as.location;
     ensure_module_started(as);
@@ -222,6 +225,10 @@ void define_line_label(Assembler& as) {
     else attributes |= ATTR_FIXED;
     label.attributes = attributes | ATTR_DEFINED;
     label.kind = loc.label_kind;
+    if (as.debug.enabled && d.pass_index == 1) {
+        DebugSymbolKind kind = macro_call ? DebugSymbolKind::label : label_kind_of_statement(d.statement_class);
+        note_symbol_place(as, label, as.listing.label_start, kind);
+    }
     if (loc.label_kind != external && !(label.attributes & ATTR_PUBLIC) && as.pass().locsym > 0 &&
         (label.attributes & ATTR_FIXED)) {
         write_local_symbol(as, label);
@@ -252,6 +259,7 @@ void end_pass(Assembler& as) {
         emit_object_byte(as, TAG_END);
     }
     list_summary(as, false);
+    if (as.debug.enabled && d.pass_index == 1) end_module_debug(as);
     emit_object_word(as, as.object.object_check);
 }
 
@@ -266,14 +274,17 @@ void run_pass(Assembler& as) {
         as.listing.list_this_line = ps.lstout > 0 && (ps.lstcnd < 1 || d.assembling) &&
                                     !(ps.lstmac < 1 && d.defining_macro);
         read_next_line(as);
+        if (as.debug.enabled) note_debug_line(as);
         as.listing.list_this_line = as.listing.list_this_line && !(ps.lstexp < 1 && d.expanding_macro);
         suppress_line_errors(as, d.defining_macro);
         if (d.source_ended) break;
-        if (process_line(as) == LineEnd::list_and_advance) {
+        const LineEnd end = process_line(as);
+        if (end == LineEnd::list_and_advance) {
+            if (as.debug.enabled && d.pass_index == 1 && as.location.line_byte_count > 0) record_statement_bytes(as);
             list_line(as);
             as.location.location_counter += static_cast<std::uint32_t>(static_cast<std::int32_t>(as.location.line_byte_count));
         }
-        if (d.define_label && d.assembling) define_line_label(as);
+        if (d.define_label && d.assembling) define_line_label(as, end == LineEnd::label_only);
         if (d.module_ended || d.source_ended) break;
     }
     end_pass(as);

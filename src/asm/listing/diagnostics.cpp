@@ -93,8 +93,8 @@ std::string format_diagnostic(Assembler& as, const std::string& message) {
     return text;
 }
 
-// The 1-based column, in the line as stored (a tab counting one), of the
-// character at `column` of the line with its tabs expanded.
+}  // namespace
+
 int stored_column(const std::string& stored, int column) {
     int expanded = 0;
     for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -104,6 +104,8 @@ int stored_column(const std::string& stored, int column) {
     }
     return static_cast<int>(stored.size()) + 1 + (column > expanded + 1 ? column - expanded - 1 : 0);
 }
+
+namespace {
 
 constexpr std::size_t MACRO_NOTES_LIMIT = 20;
 

@@ -26,6 +26,10 @@ static_assert(ERR_DUPLICATE_LABEL == 28);
 
 std::string_view error_message(std::uint8_t code);
 
+// The 1-based column, in the line as stored (a tab counting one), of the
+// character at `column` of the line with its tabs expanded.
+int stored_column(const std::string& stored, int column);
+
 // What --gnu-errors has written. An error reported in both passes would
 // appear twice in an editor's error list; each distinct error line (with its
 // notes) is written once.

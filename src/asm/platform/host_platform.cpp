@@ -185,6 +185,13 @@ bool HostFileSystem::write_whole_file(const std::string& name, std::string_view 
     return write_file_atomically(name, bytes, reason);
 }
 
+void HostFileSystem::reserve_output(const std::string& name) {
+    struct stat existing {};
+    FileIdentity identity{~std::uint64_t{0}, ~std::uint64_t{0}};  // none, while nothing is there
+    if (::stat(name.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) identity = {existing.st_dev, existing.st_ino};
+    outputs_.push_back({name, identity});
+}
+
 DateTime HostClock::now() {
     std::uint64_t epoch = 0;
     if (parse_epoch(std::getenv("SOURCE_DATE_EPOCH"), epoch)) return utc_date_time(epoch);

@@ -50,6 +50,9 @@ public:
     // As write_file_atomically (a regular file through a temporary renamed into place, a
     // device written directly); refuses a file in use like create_output.
     bool write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+    // The file now under the name (whatever its spelling in an include) and
+    // any file later put there count as outputs of the run.
+    void reserve_output(const std::string& name) override;
 
 private:
     using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode

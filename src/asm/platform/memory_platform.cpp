@@ -107,4 +107,15 @@ bool MemoryPlatform::write_whole_file(const std::string& name, std::string_view 
     return true;
 }
 
+void MemoryPlatform::reserve_output(const std::string& name) {
+    // The name an input would find: the file itself, else one differing in case.
+    std::string found = name;
+    if (files.count(name) == 0) {
+        for (const auto& entry : files) {
+            if (same_name_ignoring_case(entry.first, name)) { found = entry.first; break; }
+        }
+    }
+    outputs_.insert(found);
+}
+
 }  // namespace tms7

@@ -40,6 +40,7 @@ public:
     std::unique_ptr<TextInput> open_input(const std::string& name, int& error) override;
     std::unique_ptr<Output> create_output(const std::string& name, int& error) override;
     bool write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+    void reserve_output(const std::string& name) override;
     DateTime now() override { return fixed_time; }
 
 private:

@@ -104,6 +104,9 @@ public:
     // Writes a small file whole; it appears under `name` only once complete.
     // False with the reason when it cannot be written.
     virtual bool write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) = 0;
+    // A file this run writes with write_whole_file at its end: from now on
+    // it is refused as an input (EBUSY), like the files create_output made.
+    virtual void reserve_output(const std::string& name) = 0;
 };
 
 struct DateTime {
@@ -124,6 +127,8 @@ struct RunOptions {
     std::vector<std::string> include_dirs;  // where include files not found by their own name are sought
     std::string deps_file;                  // a make rule of the files read, written after the run
     bool never_prompt = false;              // a question that would be asked ends the run instead
+    bool debug_info = false;                // a module debug file is written after the run
+    std::string debug_file{};               // its name; empty: the object's with .d12
 };
 
 // One diagnostic of a run as a program embedding the assembler receives it:

@@ -27,7 +27,7 @@ std::string make_escaped(const std::string& name) {
 
 void note_opened_file(Assembler& as, OpenFile& file, FileMode mode) {
     const RunOptions& options = as.platform.options;
-    if (!options.gnu_errors && options.deps_file.empty()) return;
+    if (!options.gnu_errors && options.deps_file.empty() && !options.debug_info) return;
     file.host_path = as.platform.files.host_path_of(file.name);
     SourceState& s = as.source;
     if (mode == FileMode::input && !options.deps_file.empty() && s.files_read_set.insert(file.host_path).second) {

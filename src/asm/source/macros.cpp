@@ -120,6 +120,7 @@ void append_to_macro_store(Assembler& as) {
     MacroState& m = as.macros;
     if (m.macro_store_fresh) initialise_store(m);
     const SourceState& s = as.source;
+    if (as.debug.enabled) note_macro_body_line(as, m.macro_write_position);
     for (int i = 1; i <= s.line_length + 1; ++i) {
         store_char(m, m.macro_write_position, s.source_line[i]);
         advance(m.macro_write_position);
@@ -150,6 +151,7 @@ void begin_macro_definition(Assembler& as) {
             macro.macro_end = macro.value;
             macro.attributes |= ATTR_DEFINED | ATTR_MACRO;
             macro.line = as.pass().line_number;
+            if (as.debug.enabled) note_symbol_place(as, macro, token_start(as), DebugSymbolKind::macro);
         }
         d.defining_macro = true;
         as.listing.list_this_line = as.listing.list_this_line && as.pass().lstmac > 0;
@@ -198,6 +200,7 @@ void start_macro_call(Assembler& as) {
         frame.call_column = token_start(as);
         frame.call_file_level = as.pass().file_level;
         frame.call_file_line = as.pass().file_line_number;
+        if (as.debug.enabled && d.pass_index == 1) frame.debug_call = record_macro_call(as, symbol_at(as, slot), frame.call_column);
         m.frames.push_back(frame);
         record_reference(as, slot);
         m.macro_read_position = decode_position(symbol_at(as, slot).value);
@@ -248,6 +251,7 @@ bool next_macro_line(Assembler& as) {
     SourceState& s = as.source;
     int length = 0;
     MacroPosition p = m.macro_read_position;
+    m.line_position = p;
     for (bool more = true; more;) {
         // The rest of the current block, read without a lookup per character.
         const std::uint8_t* block = p.block < static_cast<int>(m.macro_store.size()) && m.macro_store[p.block]

@@ -46,12 +46,14 @@ struct MacroFrame {
     int call_file_line = 0;
     int argument_count = 0;
     std::array<MacroArgument, 11> arguments{};  // [0] is entry -1, [i + 1] argument i
+    std::uint32_t debug_call = 0;  // the call's number in the module's debug record (0: none)
 };
 
 struct MacroState {
     std::vector<std::unique_ptr<std::array<std::uint8_t, MACRO_BLOCK_SIZE>>> macro_store;  // [1..1000]
     MacroPosition macro_write_position;
     MacroPosition macro_read_position;
+    MacroPosition line_position;  // where the body line last delivered starts
     bool macro_store_fresh = true;
     std::vector<MacroFrame> frames;  // frames[0] is the base frame; back() is the current call
     std::vector<std::uint8_t> argument_pool;

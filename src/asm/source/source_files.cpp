@@ -211,7 +211,7 @@ void read_source_line(Assembler& as, OpenFile& file) {
         throw FatalError("\"" + display_name(file.name) + "\" is not a text file (NUL byte in line " +
                          std::to_string(as.pass().file_line_number) + ")");
     }
-    if (as.platform.options.gnu_errors) s.stored_line = line;
+    if (as.platform.options.gnu_errors || as.debug.enabled) s.stored_line = line;
     int column = static_cast<int>(kept);
     if (special) {
         // Tabs: the line again, each tab expanded to the next multiple of 8.
@@ -266,6 +266,10 @@ bool open_include(Assembler& as) {
     }
     ps.file_line_number = 0;
     s.include_seen = true;
+    if (as.debug.enabled) {
+        note_debug_file(as, file, name);
+        if (as.driver.pass_index == 1) record_include(as);
+    }
     return true;
 }
 

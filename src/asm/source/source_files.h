@@ -22,6 +22,7 @@ struct OpenFile {
     std::string name;                    // as opened, upper case
     std::string host_path;               // where the host found it (with --gnu-errors or --deps)
     bool is_console = false;
+    std::uint32_t debug_file = 0xFFFFFFFFu;  // the run's number of the file (--debug-info)
     bool is_open() const { return input || output; }
 };
 

@@ -37,6 +37,14 @@ struct SymbolEntry {
     std::uint16_t attributes = 0;
     std::uint32_t value = 0;
     std::uint32_t macro_end = 0;
+    // Where the symbol was defined, for --debug-info: the run's file number
+    // (0xFFFFFFFF: not noted), line and column, the kind of definition (a
+    // DebugSymbolKind) and the statement that made it, which orders symbols.
+    std::uint32_t debug_file = 0xFFFFFFFFu;
+    std::uint32_t debug_line = 0;
+    std::uint32_t debug_column = 0;
+    std::uint8_t debug_kind = 0;
+    std::uint64_t debug_order = 0;
 };
 
 inline constexpr int SYMBOL_SLOTS = 4096;
