@@ -9,7 +9,8 @@ namespace tms7::sim {
 
 namespace {
 
-enum SimOptionId { CHIP, MODE, ORIGIN, ACIA, CYCLES, UNTIL, MAX_OUTPUT, TRACE, CALL, SET, EXPECT, STRICT };
+enum SimOptionId { CHIP, MODE, ORIGIN, ACIA, CYCLES, UNTIL, MAX_OUTPUT, TRACE, CALL, SET, EXPECT, STRICT,
+                   COVERAGE, COVERAGE_APPEND, PROFILE, PROFILE_FOLDED };
 
 constexpr ToolOption SIM_OPTIONS[] = {
     {CHIP, "chip", 0, OptionValue::required, "NAME",
@@ -31,6 +32,13 @@ constexpr ToolOption SIM_OPTIONS[] = {
      "set registers (A, B, SP, ST, PC, Rn, Pn) and memory\n(@ADDR) before the run"},
     {EXPECT, "expect", 0, OptionValue::required, "A=0x15,@0x2001=0", "check them when the run stops"},
     {STRICT, "strict", 0, OptionValue::none, "", "an undefined opcode is an error, not a warning"},
+    {COVERAGE, "coverage", 0, OptionValue::required, "FILE",
+     "write the lines executed as an lcov tracefile (needs the\ndebug information)"},
+    {COVERAGE_APPEND, "coverage-append", 0, OptionValue::none, "",
+     "add this run's counts to the --coverage file there"},
+    {PROFILE, "profile", 0, OptionValue::required, "FILE", "write cycles and calls per routine as a table"},
+    {PROFILE_FOLDED, "folded", 0, OptionValue::required, "FILE",
+     "write the cycles per path of calls as folded stacks,\nthe input of flame-graph tools"},
 };
 
 constexpr ToolDescription SIM_TOOL = {
@@ -125,6 +133,17 @@ bool fail(std::string& error, std::string text) {
     return false;
 }
 
+bool apply_record_option(int id, const std::string& value, RecordOptions& record, std::string& error) {
+    if (id == COVERAGE_APPEND) {
+        record.coverage_append = true;
+        return true;
+    }
+    const char* name = id == COVERAGE ? "--coverage" : id == PROFILE ? "--profile" : "--folded";
+    if (value.empty()) return fail(error, std::string(name) + " needs a file name");
+    (id == COVERAGE ? record.coverage : id == PROFILE ? record.profile : record.profile_folded) = value;
+    return true;
+}
+
 bool apply(const ToolArgument& argument, SimOptions& options, std::string& error) {
     const std::string& value = argument.value;
     std::string quoted = " \"" + value + "\"";
@@ -181,6 +200,10 @@ bool apply(const ToolArgument& argument, SimOptions& options, std::string& error
         options.trace_path = value;
         break;
     case STRICT: options.strict = true; break;
+    case COVERAGE:
+    case COVERAGE_APPEND:
+    case PROFILE:
+    case PROFILE_FOLDED: return apply_record_option(argument.option->id, value, options.record, error);
     }
     return true;
 }
@@ -255,6 +278,7 @@ bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options
     }
     if (options.help || options.version) return true;
     if (options.images.empty()) return fail(error, "no image to run");
+    if (!check_record_paths(options.record, error)) return false;
     if (options.trace && options.trace_path == "-" && options.acia) {
         return fail(error, "--trace=- and the serial port would both write to standard output; trace into a file");
     }

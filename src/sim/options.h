@@ -10,6 +10,7 @@
 
 #include "sim/bus.h"
 #include "sim/chip.h"
+#include "sim/recording.h"
 
 namespace tms7::sim {
 
@@ -43,6 +44,7 @@ struct SimOptions {
     std::vector<Assignment> sets;
     std::vector<Assignment> expects;
     bool strict = false;
+    RecordOptions record;  // --coverage, --profile
     bool help = false;
     bool version = false;
 };

@@ -12,6 +12,10 @@
 #include "sim/options.h"
 #include "sim/trace.h"
 
+namespace tms7 {
+class DebugIndex;
+}
+
 namespace tms7::sim {
 
 inline constexpr std::uint64_t DEFAULT_CALL_CYCLES = 10000000;
@@ -25,8 +29,11 @@ struct SimulationResult {
     std::string summary;                // "N cycles, N instructions, stopped: ..."
 };
 
-// Runs `image` as `options` say. `trace` is used when options.trace is set.
-SimulationResult simulate(const SimOptions& options, const Image& image, SimHost& host, TraceSink* trace);
+// Runs `image` as `options` say. `trace` is used when options.trace is set;
+// `debug` (the program's debug information, or null) serves --coverage and
+// names the routines of --profile.
+SimulationResult simulate(const SimOptions& options, const Image& image, SimHost& host, TraceSink* trace,
+                          const DebugIndex* debug = nullptr);
 
 // The stack pointer --call starts with unless --set gives one: the last 32
 // registers of the register file are the stack.
