@@ -133,13 +133,11 @@ bool fail(std::string& error, std::string text) {
     return false;
 }
 
-bool apply_record_option(int id, const std::string& value, RecordOptions& record, std::string& error) {
+bool apply_record_option(int id, const std::string& value, RecordOptions& record) {
     if (id == COVERAGE_APPEND) {
         record.coverage_append = true;
         return true;
     }
-    const char* name = id == COVERAGE ? "--coverage" : id == PROFILE ? "--profile" : "--folded";
-    if (value.empty()) return fail(error, std::string(name) + " needs a file name");
     (id == COVERAGE ? record.coverage : id == PROFILE ? record.profile : record.profile_folded) = value;
     return true;
 }
@@ -203,7 +201,7 @@ bool apply(const ToolArgument& argument, SimOptions& options, std::string& error
     case COVERAGE:
     case COVERAGE_APPEND:
     case PROFILE:
-    case PROFILE_FOLDED: return apply_record_option(argument.option->id, value, options.record, error);
+    case PROFILE_FOLDED: return apply_record_option(argument.option->id, value, options.record);
     }
     return true;
 }
