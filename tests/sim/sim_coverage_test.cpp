@@ -256,6 +256,40 @@ TEST(SimProfile, TheShadowStackFollowsAProgramThatMovesItsStack) {
     EXPECT_EQ(std::to_string(total) + " cycles", got.result.summary.substr(0, got.result.summary.find(',')));
 }
 
+TEST(SimProfile, AnInterruptEntersItsHandlerWithItsEntryCycles) {
+    // Timer 1 interrupts every 10 timer clocks; TICK counts in R10.
+    const char* source =
+        "        NAME    TIMER\n"
+        "        ORG     0F000H\n"
+        "START   MOV     %5FH,B\n"
+        "        LDSP\n"
+        "        MOVP    %9,P2\n"
+        "        MOVP    %80H,P3\n"
+        "        MOVP    %04H,P0\n"
+        "        EINT\n"
+        "LOOP    JMP     LOOP\n"
+        "TICK    INC     R10\n"
+        "        RETI\n"
+        "        ORG     0FFFAH\n"
+        "        DATA    TICK\n"
+        "        ORG     0FFFEH\n"
+        "        DATA    START\n"
+        "        END     START\n";
+    auto dir = tms7::testing::test_directory();
+    SimOptions options;
+    options.cycles = 260;
+    options.expects.push_back({Assignment::REGISTER, 10, 2});
+    options.record.profile_folded = (dir / "p.folded").string();
+    MemoryHost host;
+    SimulationResult result = simulate(options, linked_image(source), host, nullptr, nullptr);
+    ASSERT_EQ(result.exit_code, 0) << diagnostics_text(result);
+    // Two entries of 19 + INC 7 + RETI 9; the rest is START's.
+    std::string folded = read_file(dir / "p.folded");
+    EXPECT_EQ(folded.substr(folded.find('\n') + 1), "F000H;F00FH 70\n") << folded;
+    std::uint64_t cycles = std::stoull(result.summary);
+    EXPECT_EQ(folded.substr(0, folded.find('\n')), "F000H " + std::to_string(cycles - 70)) << result.summary;
+}
+
 TEST(SimProfile, RunawayCallsStayBounded) {
     // A routine that calls itself for ever: SP wraps around the register
     // file again and again.
