@@ -133,13 +133,12 @@ bool fail(std::string& error, std::string text) {
     return false;
 }
 
-bool apply_record_option(int id, const std::string& value, RecordOptions& record) {
+void apply_record_option(int id, const std::string& value, RecordOptions& record) {
     if (id == COVERAGE_APPEND) {
         record.coverage_append = true;
-        return true;
+    } else {
+        (id == COVERAGE ? record.coverage : id == PROFILE ? record.profile : record.profile_folded) = value;
     }
-    (id == COVERAGE ? record.coverage : id == PROFILE ? record.profile : record.profile_folded) = value;
-    return true;
 }
 
 bool apply(const ToolArgument& argument, SimOptions& options, std::string& error) {
@@ -201,7 +200,7 @@ bool apply(const ToolArgument& argument, SimOptions& options, std::string& error
     case COVERAGE:
     case COVERAGE_APPEND:
     case PROFILE:
-    case PROFILE_FOLDED: return apply_record_option(argument.option->id, value, options.record);
+    case PROFILE_FOLDED: apply_record_option(argument.option->id, value, options.record); break;
     }
     return true;
 }
