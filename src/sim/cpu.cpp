@@ -5,6 +5,7 @@
 #include "sim/bus.h"
 #include "sim/instructions.h"
 #include "sim/peripherals.h"
+#include "sim/recording.h"
 #include "sim/sim_text.h"
 
 namespace tms7::sim {
@@ -153,6 +154,46 @@ private:
     StepObserver& target_;
 };
 
+// Counts every instruction started by its address and, when profiling,
+// tells the profiler of calls, returns and interrupts; the per-instruction
+// work is one increment and one table look-up.
+template <class Inner>
+class RecordingObserver {
+public:
+    RecordingObserver(Inner& inner, RunRecorder& recorder)
+        : inner_(inner), executed_(recorder.executed.data()), profiler_(recorder.profiler.get()) {}
+    void before_instruction(const Machine& m) {
+        inner_.before_instruction(m);
+        ++executed_[m.cpu.pc];
+        if (profiler_ != nullptr) effect_ = STACK_EFFECT[static_cast<std::uint8_t>(m.memory[m.cpu.pc])];
+    }
+    void after_instruction(const Machine& m) {
+        inner_.after_instruction(m);
+        if (effect_ == StackEffect::none) return;
+        if (effect_ == StackEffect::call) {
+            profiler_->call(m.cpu.pc, m.cpu.sp, m.cpu.cycles);
+        } else {
+            profiler_->returned(m.cpu.sp, m.cpu.cycles);
+        }
+        effect_ = StackEffect::none;
+    }
+    void instruction_not_run(const Machine& m) {
+        inner_.instruction_not_run(m);
+        --executed_[m.cpu.instruction_pc];
+        effect_ = StackEffect::none;
+    }
+    void interrupt_taken(const Machine& m, int level, std::uint64_t cycle) {
+        inner_.interrupt_taken(m, level, cycle);
+        if (profiler_ != nullptr) profiler_->call(m.cpu.pc, m.cpu.sp, cycle);
+    }
+
+private:
+    Inner& inner_;
+    std::uint64_t* executed_;
+    Profiler* profiler_;
+    StackEffect effect_ = StackEffect::none;
+};
+
 }  // namespace
 
 std::uint8_t pending_interrupts(const Machine& m) {
@@ -206,6 +247,31 @@ void run_observed(Machine& m, StepObserver& observer) {
         step_with(m, forward);
         if (observer.failed()) stop(m, StopReason::trace_error);
     }
+}
+
+void run_recorded(Machine& m, RunRecorder& recorder, StepObserver* observer) {
+    if (!recorder.active()) {
+        if (observer != nullptr) {
+            run_observed(m, *observer);
+        } else {
+            run(m);
+        }
+        return;
+    }
+    if (recorder.profiler) recorder.profiler->start(m.cpu.pc, m.cpu.sp, m.cpu.cycles);
+    if (observer == nullptr) {
+        NoObserver none;
+        RecordingObserver<NoObserver> recording(none, recorder);
+        while (m.run.stop == StopReason::none) step_with(m, recording);
+    } else {
+        ForwardingObserver forward(*observer);
+        RecordingObserver<ForwardingObserver> recording(forward, recorder);
+        while (m.run.stop == StopReason::none) {
+            step_with(m, recording);
+            if (observer->failed()) stop(m, StopReason::trace_error);
+        }
+    }
+    if (recorder.profiler) recorder.profiler->finish(m.cpu.cycles);
 }
 
 }  // namespace tms7::sim

@@ -32,6 +32,10 @@ void step(Machine& m);
 // Steps until m.run.stop is set.
 void run(Machine& m);
 void run_observed(Machine& m, StepObserver& observer);
+// The same with the executions and calls counted into `recorder`
+// (recording.h), and `observer` (when not null) seeing every step.
+struct RunRecorder;
+void run_recorded(Machine& m, RunRecorder& recorder, StepObserver* observer);
 
 // The interrupt levels (bit 0 = INT1 ... bit 4 = INT5) whose enable and flag
 // are both set.

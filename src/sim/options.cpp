@@ -11,7 +11,7 @@ namespace {
 
 enum SimOptionId {
     CHIP, MODE, ORIGIN, ACIA, CYCLES, UNTIL, MAX_OUTPUT, TRACE, TRACE_SOURCE, CALL, SET, EXPECT, STRICT,
-    DEBUG_INFO, NO_DEBUG_INFO, SYMBOLS,
+    DEBUG_INFO, NO_DEBUG_INFO, SYMBOLS, COVERAGE, COVERAGE_APPEND, PROFILE, PROFILE_FOLDED,
 };
 
 constexpr ToolOption SIM_OPTIONS[] = {
@@ -41,6 +41,13 @@ constexpr ToolOption SIM_OPTIONS[] = {
     {NO_DEBUG_INFO, "no-debug-info", 0, OptionValue::none, "", "do not read debug information"},
     {SYMBOLS, "symbols", 0, OptionValue::required, "FILE",
      "names from a tms7link map or NAME EQU value lines"},
+    {COVERAGE, "coverage", 0, OptionValue::required, "FILE",
+     "write the lines executed as an lcov tracefile (needs the\ndebug information)"},
+    {COVERAGE_APPEND, "coverage-append", 0, OptionValue::none, "",
+     "add this run's counts to the --coverage file there"},
+    {PROFILE, "profile", 0, OptionValue::required, "FILE", "write cycles and calls per routine as a table"},
+    {PROFILE_FOLDED, "folded", 0, OptionValue::required, "FILE",
+     "write the cycles per path of calls as folded stacks,\nthe input of flame-graph tools"},
 };
 
 constexpr ToolDescription SIM_TOOL = {
@@ -141,6 +148,14 @@ bool fail(std::string& error, std::string text) {
     return false;
 }
 
+void apply_record_option(int id, const std::string& value, RecordOptions& record) {
+    if (id == COVERAGE_APPEND) {
+        record.coverage_append = true;
+    } else {
+        (id == COVERAGE ? record.coverage : id == PROFILE ? record.profile : record.profile_folded) = value;
+    }
+}
+
 bool apply(const ToolArgument& argument, SimOptions& options, std::string& error) {
     const std::string& value = argument.value;
     std::string quoted = " \"" + value + "\"";
@@ -222,6 +237,10 @@ bool apply(const ToolArgument& argument, SimOptions& options, std::string& error
         options.no_debug_info = true;
         break;
     case SYMBOLS: options.symbols_path = value; break;
+    case COVERAGE:
+    case COVERAGE_APPEND:
+    case PROFILE:
+    case PROFILE_FOLDED: apply_record_option(argument.option->id, value, options.record); break;
     }
     return true;
 }
@@ -303,6 +322,7 @@ bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options
     }
     if (options.help || options.version) return true;
     if (options.images.empty()) return fail(error, "no image to run");
+    if (!check_record_paths(options.record, error)) return false;
     if (options.trace && options.trace_path == "-" && options.acia) {
         return fail(error, "--trace=- and the serial port would both write to standard output; trace into a file");
     }

@@ -10,6 +10,7 @@
 
 #include "sim/bus.h"
 #include "sim/chip.h"
+#include "sim/recording.h"
 
 namespace tms7::sim {
 
@@ -54,6 +55,7 @@ struct SimOptions {
     std::string debug_info_path;  // empty: the first image's .dbg when it exists
     bool no_debug_info = false;
     std::string symbols_path;
+    RecordOptions record;  // --coverage, --profile
     bool help = false;
     bool version = false;
 };

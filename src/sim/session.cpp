@@ -6,6 +6,7 @@
 #include "sim/bus.h"
 #include "sim/cpu.h"
 #include "sim/instructions.h"
+#include "sim/recording.h"
 #include "sim/sim_text.h"
 
 namespace tms7::sim {
@@ -154,6 +155,7 @@ std::uint8_t default_call_sp(const ChipInfo& chip) {
 
 SimulationResult simulate(const SimOptions& options, const Image& image, SimHost& host, TraceSink* trace,
                           const ProgramNames* names) {
+    const DebugIndex* debug = names != nullptr ? names->index() : nullptr;
     SimulationResult result;
     auto machine = std::make_unique<Machine>();
     Machine& m = *machine;
@@ -164,6 +166,7 @@ SimulationResult simulate(const SimOptions& options, const Image& image, SimHost
     for (const auto* list : {&options.sets, &options.expects}) {
         for (const Assignment& a : *list) ok = ok && check_assignment_fits(m, a, error);
     }
+    ok = ok && check_record_options(options.record, debug, error);
     ok = ok && start(m, options, image, error);
     if (!ok) {
         result.exit_code = 2;
@@ -173,10 +176,11 @@ SimulationResult simulate(const SimOptions& options, const Image& image, SimHost
     m.run.strict = options.strict;
     m.run.cycle_limit = options.cycles ? *options.cycles : options.call ? DEFAULT_CALL_CYCLES : NEVER;
     if (options.max_output) m.run.output_limit = *options.max_output;
+    RunRecorder recorder(options.record);
     if (options.trace && trace != nullptr) {
         Tracer tracer(*trace);
         tracer.use_names(names, options.trace_source);
-        run_observed(m, tracer);
+        run_recorded(m, recorder, &tracer);
         // A write that failed during the run ended it and the summary says
         // so; the last lines can still fail once the run has stopped.
         if (!tracer.flush() && m.run.stop != StopReason::trace_error) {
@@ -184,11 +188,15 @@ SimulationResult simulate(const SimOptions& options, const Image& image, SimHost
             result.diagnostics.error("the trace could not be written");
         }
     } else {
-        run(m);
+        run_recorded(m, recorder, nullptr);
     }
+    std::vector<std::string> record_errors;
+    write_recordings(options.record, recorder, debug, record_errors);
+    for (std::string& e : record_errors) result.diagnostics.error(std::move(e));
     int code = stop_exit_code(m, result.diagnostics);
     if (code == 0) check_expectations(m, options, result);
     if (code > result.exit_code) result.exit_code = code;
+    if (!record_errors.empty()) result.exit_code = 2;
     result.summary = count_of(m.cpu.cycles, "cycle") + ", " + count_of(m.cpu.instructions, "instruction") +
                      ", stopped: " + stop_text(m, options, names);
     return result;

@@ -13,6 +13,10 @@
 #include "sim/program_names.h"
 #include "sim/trace.h"
 
+namespace tms7 {
+class DebugIndex;
+}
+
 namespace tms7::sim {
 
 inline constexpr std::uint64_t DEFAULT_CALL_CYCLES = 10000000;
@@ -28,7 +32,9 @@ struct SimulationResult {
 
 // Runs `image` as `options` say, its addresses resolved already (see
 // resolve_option_names). `trace` is used when options.trace is set. With
-// `names` that know the program, the trace and the summary name addresses.
+// `names` that know the program, the trace and the summary name addresses;
+// their debug information serves --coverage and names the routines of
+// --profile.
 SimulationResult simulate(const SimOptions& options, const Image& image, SimHost& host, TraceSink* trace,
                           const ProgramNames* names = nullptr);
 
