@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "debug/debug_format.h"
+#include "support/dis_support.h"
 #include "support/link_support.h"
 
 namespace tms7 {
@@ -13,23 +14,6 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::run_tool;
 using testing::write_file;
-
-const char* const program =
-    "        NAME    DEMO\n"
-    "        ORG     0F800H\n"
-    "START   MOVD    %TABLE,R5\n"   // F800
-    "LOOP    LDA     *R5\n"         // F804
-    "        JZ      START\n"       // F806
-    "        CALL    @SEND\n"       // F808
-    "        INC     R5\n"          // F80B
-    "        JMP     LOOP\n"        // F80D
-    "SEND    MOVP    A,P8\n"        // F80F
-    "        RETS\n"                // F811
-    "TABLE   TEXT    'HELLO'\n"     // F812
-    "        BYTE    0\n"
-    "        ORG     0FFFEH\n"
-    "        DATA    START\n"
-    "        END     START\n";
 
 LinkedSymbol label(const char* name, DebugScope scope, std::uint32_t module, std::uint32_t value) {
     return {name, DebugSymbolKind::label, scope, module, LINKED_ABSOLUTE, value, DEBUG_NO_FILE, 0, 0};
@@ -48,7 +32,7 @@ std::size_t line_of(const std::string& text, const std::string& prefix, int nth 
 
 TEST(DisDebugSymbols, LabelsOfALinkedDebugFileNameTheAddressesAndTheRoundTripHolds) {
     fs::path dir = testing::test_directory();
-    write_file(dir / "demo.zsx", program);
+    write_file(dir / "demo.zsx", testing::DEMO_PROGRAM);
     ASSERT_EQ(run_tool(TMS7_ASM_PATH, dir, "demo").exit_code, 0);
     ASSERT_EQ(run_tool(TMS7_LINK_PATH, dir, "demo.r12").exit_code, 0);
 

@@ -4,6 +4,7 @@
 
 #include "common/version.h"
 #include "dis/names.h"
+#include "support/dis_support.h"
 #include "support/link_support.h"
 
 namespace tms7 {
@@ -14,27 +15,10 @@ using testing::read_file;
 using testing::run_tool;
 using testing::write_file;
 
-const char* const program =
-    "        NAME    DEMO\n"
-    "        ORG     0F800H\n"
-    "START   MOVD    %TABLE,R5\n"
-    "LOOP    LDA     *R5\n"
-    "        JZ      START\n"
-    "        CALL    @SEND\n"
-    "        INC     R5\n"
-    "        JMP     LOOP\n"
-    "SEND    MOVP    A,P8\n"
-    "        RETS\n"
-    "TABLE   TEXT    'HELLO'\n"
-    "        BYTE    0\n"
-    "        ORG     0FFFEH\n"
-    "        DATA    START\n"
-    "        END     START\n";
-
 // demo.hex and demo.bin, made by tms7asm and tms7link.
 fs::path demo_directory() {
     fs::path dir = testing::test_directory();
-    write_file(dir / "demo.zsx", program);
+    write_file(dir / "demo.zsx", testing::DEMO_PROGRAM);
     EXPECT_EQ(run_tool(TMS7_ASM_PATH, dir, "demo").exit_code, 0);
     EXPECT_EQ(run_tool(TMS7_LINK_PATH, dir, "demo.r12").exit_code, 0);
     EXPECT_EQ(run_tool(TMS7_LINK_PATH, dir, "-o demo.bin demo.r12").exit_code, 0);
@@ -146,7 +130,7 @@ TEST(DisTool, BadInputGivesAMessageExitCode2AndNoSource) {
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.args << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.args;
     }
-    EXPECT_EQ(read_file(dir / "demo.zsx"), program);  // never overwritten by a failed run
+    EXPECT_EQ(read_file(dir / "demo.zsx"), testing::DEMO_PROGRAM);  // never overwritten by a failed run
 }
 
 TEST(DisNames, WhatTheAssemblerTakesBackAsAName) {

@@ -12,6 +12,24 @@
 
 namespace tms7::testing {
 
+// A small absolute program: code, a call, a text table and its reset vector.
+inline constexpr const char* DEMO_PROGRAM =
+    "        NAME    DEMO\n"
+    "        ORG     0F800H\n"
+    "START   MOVD    %TABLE,R5\n"   // F800
+    "LOOP    LDA     *R5\n"         // F804
+    "        JZ      START\n"       // F806
+    "        CALL    @SEND\n"       // F808
+    "        INC     R5\n"          // F80B
+    "        JMP     LOOP\n"        // F80D
+    "SEND    MOVP    A,P8\n"        // F80F
+    "        RETS\n"                // F811
+    "TABLE   TEXT    'HELLO'\n"     // F812
+    "        BYTE    0\n"
+    "        ORG     0FFFEH\n"
+    "        DATA    START\n"
+    "        END     START\n";
+
 struct RoundTrip {
     DisResult dis;
     AssemblyRun assembly;
