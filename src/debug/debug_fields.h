@@ -16,6 +16,7 @@ namespace tms7 {
 inline const std::vector<std::string_view> SEGMENT_TYPE_WORDS = {"RSEG", "STACK", "COMMON"};
 inline const std::vector<std::string_view> SYMBOL_KIND_WORDS = {"label", "EQU", "SET", "DEFINE", "macro", "EXTERN"};
 inline const std::vector<std::string_view> SCOPE_WORDS = {"local", "public", "extern"};
+inline const std::vector<std::string_view> KIND_WORDS = {"code", "data"};
 
 inline const std::vector<std::string_view> INCLUDE_FIELDS = {"file", "from file", "line"};
 inline const std::vector<std::string_view> CALL_FIELDS = {"number", "parent", "file", "line", "column", "macro",

@@ -257,12 +257,32 @@ void DebugIndex::index_file_lines() {
         file_lines_.push_back({file_line_key(debug_.lines[i].file, debug_.lines[i].line), i});
     }
     for (std::uint32_t c = 1; c <= debug_.calls.size(); ++c) {
-        // Only calls whose expansion has code make their line one with code.
+        // Only calls whose expansion made bytes give their line addresses.
         auto first = std::lower_bound(expanded_keys_.begin(), expanded_keys_.end(), call_pre_[c]);
         if (first == expanded_keys_.end() || *first >= call_pre_[c] + call_size_[c]) continue;
         file_lines_.push_back({file_line_key(debug_.calls[c - 1].file, debug_.calls[c - 1].line), CALL_REF | c});
     }
     radix_sort(file_lines_, [](const FileLineEntry& e) { return e.key; });
+
+    // Lines with code: those of instructions, and the calls whose expansion
+    // holds an instruction at any depth (a call's parent has a smaller
+    // number, so marks flow up from the last call back).
+    std::vector<std::uint8_t> call_has_code(debug_.calls.size() + 1, 0);
+    code_lines_.reserve(file_lines_.size());
+    for (const LinkedLine& l : debug_.lines) {
+        if (l.kind != DebugKind::code) continue;
+        code_lines_.push_back(file_line_key(l.file, l.line));
+        if (l.call < call_has_code.size()) call_has_code[l.call] = 1;
+    }
+    for (std::size_t c = debug_.calls.size(); c >= 1; --c) {
+        if (call_has_code[c] == 0) continue;
+        code_lines_.push_back(file_line_key(debug_.calls[c - 1].file, debug_.calls[c - 1].line));
+        std::uint32_t parent = debug_.calls[c - 1].parent;
+        if (parent < c) call_has_code[parent] = 1;
+    }
+    radix_sort(code_lines_, [](std::uint64_t key) { return key; });
+    code_lines_.erase(std::unique(code_lines_.begin(), code_lines_.end()), code_lines_.end());
+    code_lines_.shrink_to_fit();
 }
 
 bool DebugIndex::find_file(std::string_view name, std::uint32_t& file, std::string& error) const {
@@ -330,20 +350,17 @@ std::vector<AddressSpan> DebugIndex::addresses_of_line(std::uint32_t file, std::
 }
 
 std::optional<std::uint32_t> DebugIndex::next_line_with_code(std::uint32_t file, std::uint32_t line) const {
-    auto it = std::lower_bound(file_lines_.begin(), file_lines_.end(), FileLineEntry{file_line_key(file, line), 0},
-                               [](const FileLineEntry& a, const FileLineEntry& b) { return a.key < b.key; });
-    if (it == file_lines_.end() || (it->key >> 32) != file) return std::nullopt;
-    return static_cast<std::uint32_t>(it->key);
+    auto it = std::lower_bound(code_lines_.begin(), code_lines_.end(), file_line_key(file, line));
+    if (it == code_lines_.end() || (*it >> 32) != file) return std::nullopt;
+    return static_cast<std::uint32_t>(*it);
 }
 
 std::vector<std::uint32_t> DebugIndex::lines_with_code(std::uint32_t file) const {
-    auto it = std::lower_bound(file_lines_.begin(), file_lines_.end(), FileLineEntry{file_line_key(file, 0), 0},
-                               [](const FileLineEntry& a, const FileLineEntry& b) { return a.key < b.key; });
+    auto first = std::lower_bound(code_lines_.begin(), code_lines_.end(), file_line_key(file, 0));
+    auto last = std::upper_bound(first, code_lines_.end(), file_line_key(file, 0xFFFFFFFFu));
     std::vector<std::uint32_t> lines;
-    for (; it != file_lines_.end() && (it->key >> 32) == file; ++it) {
-        auto at = static_cast<std::uint32_t>(it->key);
-        if (lines.empty() || lines.back() != at) lines.push_back(at);
-    }
+    lines.reserve(static_cast<std::size_t>(last - first));
+    for (auto it = first; it != last; ++it) lines.push_back(static_cast<std::uint32_t>(*it));
     return lines;
 }
 

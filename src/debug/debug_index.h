@@ -61,9 +61,12 @@ public:
     // The addresses of the line's code, including the code of macro calls on
     // it; sorted, adjacent spans joined.
     std::vector<AddressSpan> addresses_of_line(std::uint32_t file, std::uint32_t line) const;
-    // The first line at or after `line` of `file` that has code.
+    // The first line at or after `line` of `file` that has code: an
+    // instruction, or a macro call that expands to one (data lines are
+    // passed over).
     std::optional<std::uint32_t> next_line_with_code(std::uint32_t file, std::uint32_t line) const;
-    // Every line of `file` that has code, ascending (for coverage reports).
+    // Every line of `file` that has code as above, ascending (for coverage
+    // reports).
     std::vector<std::uint32_t> lines_with_code(std::uint32_t file) const;
 
     // ---- From a name ----
@@ -119,6 +122,7 @@ private:
     std::vector<std::uint32_t> expanded_lines_;   // indexes of lines with a call, by their call's pre-order
     std::vector<std::uint32_t> expanded_keys_;    // their calls' pre-order positions
     std::vector<FileLineEntry> file_lines_;       // by file, line
+    std::vector<std::uint64_t> code_lines_;       // file << 32 | line of each line with code, ascending
     std::unordered_map<std::string_view, std::uint32_t> names_;  // the first symbol of each name
     std::vector<std::uint32_t> same_name_next_;                   // the next one of its name
 };

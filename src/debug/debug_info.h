@@ -19,6 +19,11 @@ inline constexpr std::uint16_t DEBUG_NO_VALUE = 0x101;  // a macro or an externa
 // A file index that names no file (a symbol defined outside any source line).
 inline constexpr std::uint32_t DEBUG_NO_FILE = 0xFFFFFFFFu;
 
+// What a statement's bytes are: an instruction's (code) or a data
+// directive's (data: TEXT, BYTE, DATA, LONG, vector tables). Coverage and
+// breakpoints count only the lines with code.
+enum class DebugKind : std::uint8_t { code = 0, data = 1 };
+
 enum class DebugSegmentType : std::uint8_t { rseg = 0, stack = 1, common = 2 };
 
 enum class DebugSymbolKind : std::uint8_t { label, equ, set, define, macro, external };
@@ -82,6 +87,7 @@ struct DebugRange {
     std::uint32_t offset = 0;            // the location (ASEG: the address)
     std::uint32_t length = 0;
     DebugPlace place;
+    DebugKind kind = DebugKind::code;
     bool operator==(const DebugRange&) const = default;
 };
 
@@ -101,7 +107,7 @@ struct DebugSymbol {
 // second pass emits: add_file() when a source or include file opens,
 // add_call() when an expansion starts, add_bytes() for every byte or run of
 // bytes emitted (a run continuing the previous range of the same statement
-// extends it), symbols at the end of the module.
+// and kind extends it), symbols at the end of the module.
 struct ModuleDebug {
     std::string name;
     std::uint16_t check = 0;  // the object module's check word
@@ -118,8 +124,9 @@ struct ModuleDebug {
     // Adds a call and returns its number.
     std::uint32_t add_call(DebugCall call);
     // Records `length` bytes at `offset` of `segment` emitted by the
-    // statement at `place`; nothing for length 0.
-    void add_bytes(std::uint16_t segment, std::uint32_t offset, std::uint32_t length, const DebugPlace& place);
+    // statement at `place`, of `kind`; nothing for length 0.
+    void add_bytes(std::uint16_t segment, std::uint32_t offset, std::uint32_t length, const DebugPlace& place,
+                   DebugKind kind = DebugKind::code);
 
     bool operator==(const ModuleDebug&) const = default;
 };
@@ -187,9 +194,11 @@ struct LinkedLine {
     std::uint16_t file = 0;
     std::uint16_t module = 0;
     std::uint16_t column = 0;
+    DebugKind kind = DebugKind::code;  // in the struct's padding: it stays 20 bytes
     std::uint32_t length() const { return std::uint32_t{last} - address + 1; }
     bool operator==(const LinkedLine&) const = default;
 };
+static_assert(sizeof(LinkedLine) == 20);
 
 struct LinkedSymbol {
     std::string name;
@@ -247,9 +256,10 @@ struct DebugModuleInput {
 LinkedDebug relocate_debug(const std::vector<DebugModuleInput>& modules, std::vector<LinkedSegment> segments,
                            std::vector<std::string>& warnings);
 
-// "RSEG", "STACK", "COMMON"; "label", "EQU", ...; "local", "public", "extern".
+// "RSEG", "STACK", "COMMON"; "label", "EQU", ...; "local", "public", "extern"; "code", "data".
 const char* debug_segment_type_name(DebugSegmentType type);
 const char* debug_symbol_kind_name(DebugSymbolKind kind);
 const char* debug_scope_name(DebugScope scope);
+const char* debug_kind_name(DebugKind kind);
 
 }  // namespace tms7

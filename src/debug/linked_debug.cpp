@@ -92,6 +92,7 @@ void relocate_module(const DebugModuleInput& input, std::uint32_t module, FileMe
         line.file = static_cast<std::uint16_t>(f);
         line.module = static_cast<std::uint16_t>(module);
         line.column = static_cast<std::uint16_t>(r.place.column > 0xFFFF ? 0xFFFF : r.place.column);
+        line.kind = r.kind;
         out.lines.push_back(line);
     }
 
@@ -166,7 +167,7 @@ void write_linked_segment(DebugTextWriter& w, std::uint32_t segment) {
 
 std::string linked_debug_text(const LinkedDebug& d) {
     DebugTextWriter w;
-    w.text.reserve(64 + d.lines.size() * 24 + d.symbols.size() * 40);
+    w.text.reserve(64 + d.lines.size() * 30 + d.symbols.size() * 40);
     w.begin(LINKED_DEBUG_FORMAT);
     w.dec(DEBUG_FORMAT_VERSION);
     w.end();
@@ -224,6 +225,7 @@ std::string linked_debug_text(const LinkedDebug& d) {
         w.dec(l.line);
         w.dec(l.column);
         w.dec(l.call);
+        w.field(debug_kind_name(l.kind));
         w.end();
     }
     for (const LinkedSymbol& s : d.symbols) {
@@ -259,7 +261,8 @@ const std::vector<std::string_view> MODULE_FIELDS = {"index", "name", "object", 
 const std::vector<std::string_view> PART_FIELDS = {"module", "segment", "address", "size"};
 const std::vector<std::string_view> FILE_FIELDS = {"index", "name", "path"};
 const std::vector<std::string_view> LINKED_INCLUDE_FIELDS = {"module", "file", "from file", "line"};
-const std::vector<std::string_view> LINE_FIELDS = {"address", "length", "module", "file", "line", "column", "call"};
+const std::vector<std::string_view> LINE_FIELDS = {"address", "length", "module", "file",
+                                                   "line",    "column", "call",   "kind"};
 const std::vector<std::string_view> SYMBOL_FIELDS = {"name",  "kind", "scope", "module", "segment",
                                                      "value", "file", "line",  "column"};
 const std::vector<std::string_view> END_FIELDS = {"lines", "symbols"};
@@ -371,10 +374,12 @@ public:
 
     bool read_line() {
         std::uint32_t address = 0, length = 0, module = 0, file_index = 0, column = 0;
+        std::size_t kind = 0;
         LinkedLine l;
         if (!in.fields(LINE_FIELDS) || !in.hex_as(1, 0xFFFF, address) || !in.dec_as(2, 0x10000, length) ||
             !index(3, d->modules.size(), "module", module) || !file(4, false, file_index) ||
-            !in.dec_as(5, 0xFFFFFFFFu, l.line) || !in.dec_as(6, 0xFFFF, column) || !in.dec_as(7, 0xFFFFFFFFu, l.call))
+            !in.dec_as(5, 0xFFFFFFFFu, l.line) || !in.dec_as(6, 0xFFFF, column) || !in.dec_as(7, 0xFFFFFFFFu, l.call) ||
+            !in.word(8, KIND_WORDS, kind))
             return false;
         if (length == 0) return in.fail_field(2, "a line range of no bytes");
         if (address + length > ADDRESS_SPACE) return in.fail_field(2, "the range runs past address FFFF");
@@ -384,6 +389,7 @@ public:
         l.module = static_cast<std::uint16_t>(module);
         l.file = static_cast<std::uint16_t>(file_index);
         l.column = static_cast<std::uint16_t>(column);
+        l.kind = static_cast<DebugKind>(kind);
         d->lines.push_back(l);
         return true;
     }

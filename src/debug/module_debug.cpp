@@ -23,17 +23,18 @@ std::uint32_t ModuleDebug::add_call(DebugCall call) {
     return static_cast<std::uint32_t>(calls.size());
 }
 
-void ModuleDebug::add_bytes(std::uint16_t segment, std::uint32_t offset, std::uint32_t length, const DebugPlace& place) {
+void ModuleDebug::add_bytes(std::uint16_t segment, std::uint32_t offset, std::uint32_t length, const DebugPlace& place,
+                            DebugKind kind) {
     if (length == 0) return;
     if (!ranges.empty()) {
         DebugRange& last = ranges.back();
-        if (last.segment == segment && last.place == place && last.offset + last.length == offset &&
+        if (last.segment == segment && last.place == place && last.kind == kind && last.offset + last.length == offset &&
             last.offset + last.length >= last.offset && last.length + length >= length) {
             last.length += length;
             return;
         }
     }
-    ranges.push_back({segment, offset, length, place});
+    ranges.push_back({segment, offset, length, place, kind});
 }
 
 const ModuleDebug* matching_module_debug(const ModuleDebugFile& file, std::size_t index, std::string_view name,
@@ -65,6 +66,7 @@ const char* debug_segment_type_name(DebugSegmentType type) {
 }
 const char* debug_symbol_kind_name(DebugSymbolKind kind) { return SYMBOL_KIND_WORDS[static_cast<std::size_t>(kind)].data(); }
 const char* debug_scope_name(DebugScope scope) { return SCOPE_WORDS[static_cast<std::size_t>(scope)].data(); }
+const char* debug_kind_name(DebugKind kind) { return KIND_WORDS[static_cast<std::size_t>(kind)].data(); }
 
 // ---- Writing ----
 
@@ -126,6 +128,7 @@ std::string module_debug_text(const ModuleDebugFile& file) {
             w.dec(r.place.line);
             w.dec(r.place.column);
             w.dec(r.place.call);
+            w.field(debug_kind_name(r.kind));
             w.end();
         }
         for (const DebugSymbol& s : m.symbols) {
@@ -175,7 +178,7 @@ namespace {
 const std::vector<std::string_view> MODULE_FIELDS = {"name", "check word", "kind"};
 const std::vector<std::string_view> SEGMENT_FIELDS = {"number", "type", "name"};
 const std::vector<std::string_view> FILE_FIELDS = {"index", "name", "path"};
-const std::vector<std::string_view> RANGE_FIELDS = {"segment", "offset", "length", "file", "line", "column", "call"};
+const std::vector<std::string_view> RANGE_FIELDS = {"segment", "offset", "length", "file", "line", "column", "call", "kind"};
 const std::vector<std::string_view> SYMBOL_FIELDS = {"name", "kind", "scope", "segment", "value", "file", "line", "column"};
 const std::vector<std::string_view> END_FIELDS = {"modules"};
 const std::vector<std::string_view> MODULE_KIND_WORDS = {"program", "library"};
@@ -288,11 +291,13 @@ public:
 
     bool read_range() {
         DebugRange r;
+        std::size_t kind = 0;
         if (!in.fields(RANGE_FIELDS) || !segment(1, false, r.segment) || !in.hex_as(2, 0xFFFFFFFFu, r.offset) ||
             !in.dec_as(3, 0xFFFFFFFFu, r.length) || !file(4, false, r.place.file) ||
             !in.dec_as(5, 0xFFFFFFFFu, r.place.line) || !in.dec_as(6, 0xFFFFFFFFu, r.place.column) ||
-            !call(7, r.place.call))
+            !call(7, r.place.call) || !in.word(8, KIND_WORDS, kind))
             return false;
+        r.kind = static_cast<DebugKind>(kind);
         if (r.length == 0) return in.fail_field(3, "a range of no bytes");
         if (std::uint64_t{r.offset} + r.length > 0x100000000u)
             return in.fail_field(3, "the range runs past the end of the 32-bit location space");

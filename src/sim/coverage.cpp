@@ -52,7 +52,8 @@ Coverage coverage_of(const std::vector<std::uint64_t>& executed, const DebugInde
         std::uint64_t n = executed[address];
         if (n == 0) continue;
         const LinkedLine* line = debug.line_at(address);
-        if (line == nullptr) continue;
+        // Data lines are no lines of code, even when a program runs into them.
+        if (line == nullptr || line->kind != DebugKind::code) continue;
         places.clear();
         places.push_back({line->file, line->line});
         for (const DebugCall* call : debug.call_chain(*line)) {

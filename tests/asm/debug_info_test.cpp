@@ -159,7 +159,8 @@ const std::map<std::string, std::string> kSources = {
      "        MACRO   #AGAIN\n"               // 38
      "        MOV     %K,B\n"                 // 39
      "        #BROKEN\n"                      // 40
-     "        END\n"},                        // 41
+     "        TEXT    -'AB'\n"                // 41
+     "        END\n"},                        // 42
     {"defs.zsx",
      "* definitions\n"                        // 1
      "PORT    EQU     P6\n"                   // 2
@@ -194,22 +195,25 @@ TEST(DebugInfo, EveryCodeByteHasItsPlaceCallsAndTheModulesCheckWord) {
         std::string file;
         std::uint32_t line, column;
         std::string chain;  // innermost call first
+        DebugKind kind = DebugKind::code;
     };
+    constexpr DebugKind DATA = DebugKind::data;
     const std::vector<Case> cases = {
         {&main, 0, 0, "MAIN", 11, 9, "#OUTER@MAIN:20:9 "},                      // MOV %5,A
         {&main, 0, 2, "MAIN", 7, 9, "#INNER@MAIN:12:9 #OUTER@MAIN:20:9 "},     // NOP, called by a body line
-        {&main, 0, 3, "MAIN", 8, 9, "#INNER@MAIN:12:9 #OUTER@MAIN:20:9 "},     // DATA 5+1
+        {&main, 0, 3, "MAIN", 8, 9, "#INNER@MAIN:12:9 #OUTER@MAIN:20:9 ", DATA},  // DATA 5+1
         {&main, 0, 5, "MAIN", 13, 9, "#OUTER@MAIN:20:9 "},                      // INC A
         {&main, 0, 6, "MAIN", 21, 9, ""},                                       // CALL @PUTS
         {&main, 0, 10, "MAIN", 22, 2, ""},                                      // a tab counts one column
         {&main, 0, 12, "defs", 4, 9, "#PUT@MAIN:23:9 "},                        // a body defined in an include
         {&main, 0, 13, "body", 1, 9, "#WITHINC@MAIN:24:9 "},                    // a body line from an include
         {&main, 0, 14, "MAIN", 17, 9, "#WITHINC@MAIN:24:9 "},
-        {&main, 1, 0, "MAIN", 28, 9, ""},                                       // COMMON
-        {&main, DEBUG_ASEG, 0xFFFE, "MAIN", 31, 9, ""},                         // ASEG
+        {&main, 1, 0, "MAIN", 28, 9, "", DATA},                                 // COMMON, BYTE
+        {&main, DEBUG_ASEG, 0xFFFE, "MAIN", 31, 9, "", DATA},                   // ASEG, a vector
         {&lib, 0, 0, "MAIN", 7, 9, "#INNER@MAIN:35:9 "},                        // a macro of the first module
         {&lib, 0, 3, "MAIN", 39, 9, ""},                                        // after the MACRO line: plain code
         {&lib, 0, 5, "MAIN", 37, 9, "#BROKEN@MAIN:40:9 "},                      // a body ended by that line
+        {&lib, 0, 6, "MAIN", 41, 9, "", DATA},                                  // TEXT
     };
     for (const Case& c : cases) {
         std::string where = c.file + ":" + std::to_string(c.line);
@@ -219,7 +223,13 @@ TEST(DebugInfo, EveryCodeByteHasItsPlaceCallsAndTheModulesCheckWord) {
         EXPECT_EQ(r->place.line, c.line) << where;
         EXPECT_EQ(r->place.column, c.column) << where;
         EXPECT_EQ(call_chain(*c.module, r->place.call), c.chain) << where;
+        EXPECT_EQ(r->kind, c.kind) << where;
     }
+    // The TEXT's two bytes make one range, that ends where its bytes do.
+    const DebugRange* text = range_at(lib, 0, 7);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->offset, 6u);
+    EXPECT_EQ(text->length, 2u);
     // A call names the line of its macro's definition.
     const DebugCall& inner = main.calls.at(1);
     EXPECT_EQ(inner.macro, "#INNER");

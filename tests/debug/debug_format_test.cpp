@@ -35,7 +35,7 @@ ModuleDebug sample_module(const std::string& name, std::uint16_t check) {
     std::uint32_t outer = m.add_call({0, main, 20, 9, "#OUTER", defs, 5});
     std::uint32_t inner = m.add_call({outer, defs, 8, 9, "#INNER", defs, 12});
     m.add_bytes(0, 0, 2, {main, 10, 9, 0});
-    m.add_bytes(DEBUG_ASEG, 0xFFFE, 2, {main, 11, 9, 0});
+    m.add_bytes(DEBUG_ASEG, 0xFFFE, 2, {main, 11, 9, 0}, DebugKind::data);  // a vector
     m.add_bytes(0, 2, 3, {defs, 13, 9, inner});
     m.add_bytes(1, 0x10, 1, {defs, 9, 9, outer});
     m.symbols = {
@@ -83,8 +83,8 @@ TEST(ModuleDebugFile, ShowsRecordsAsTheManualDescribes) {
     std::string text = module_debug_text(file);
     for (const char* line : {"\nmodule\tMAIN\tA887\tprogram\n", "\nsegment\t1\tCOMMON\tDATA\n",
                              "\nfile\t1\tDEFS\tinc/defs.zsx\n", "\ninclude\t1\t0\t3\n",
-                             "\ncall\t2\t1\t1\t8\t9\t#INNER\t1\t12\n", "\nrange\tA\tFFFE\t2\t0\t11\t9\t0\n",
-                             "\nrange\t0\t0002\t3\t1\t13\t9\t2\n", "\nsymbol\tN\tSET\tlocal\tA\tFFFFFFFF\t1\t2\t1\n",
+                             "\ncall\t2\t1\t1\t8\t9\t#INNER\t1\t12\n", "\nrange\tA\tFFFE\t2\t0\t11\t9\t0\tdata\n",
+                             "\nrange\t0\t0002\t3\t1\t13\t9\t2\tcode\n", "\nsymbol\tN\tSET\tlocal\tA\tFFFFFFFF\t1\t2\t1\n",
                              "\nsymbol\tPUTS\tEXTERN\textern\t-\t0000\t0\t6\t9\n",
                              "\nsymbol\tBUF\tlabel\tlocal\t1\t0010\t-\t0\t0\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -101,10 +101,13 @@ TEST(ModuleDebug, AppendingExtendsOnlyTheSameStatementsRun) {
     m.add_bytes(0, 5, 1, b);   // a gap
     m.add_bytes(1, 6, 1, b);   // another segment
     m.add_bytes(DEBUG_ASEG, 7, 1, b);
-    ASSERT_EQ(m.ranges.size(), 5u);
+    m.add_bytes(DEBUG_ASEG, 8, 2, b, DebugKind::data);  // another kind
+    m.add_bytes(DEBUG_ASEG, 10, 1, b, DebugKind::data);  // continues it
+    ASSERT_EQ(m.ranges.size(), 6u);
     EXPECT_EQ(m.ranges[0], (DebugRange{0, 0, 3, a}));
     EXPECT_EQ(m.ranges[1], (DebugRange{0, 3, 1, b}));
     EXPECT_EQ(m.ranges[2], (DebugRange{0, 5, 1, b}));
+    EXPECT_EQ(m.ranges[5], (DebugRange{DEBUG_ASEG, 8, 3, b, DebugKind::data}));
     EXPECT_EQ(m.add_file("A", "a.zsx"), 0u);
     EXPECT_EQ(m.add_file("B", "b.zsx"), 1u);
     EXPECT_EQ(m.add_file("A", "a.zsx"), 0u);
@@ -181,9 +184,11 @@ TEST(DebugRelocation, MovesSegmentsKeepsAsegOverlaysCommonAndMergesFiles) {
     struct Want {
         std::uint16_t address, last, module, file;
         std::uint32_t call;
+        DebugKind kind = DebugKind::code;
     } want[] = {
-        {0xF000, 0xF001, 0, 0, 0}, {0xFFFE, 0xFFFF, 0, 0, 0}, {0xF002, 0xF004, 0, 1, 2}, {0x0050, 0x0050, 0, 1, 1},
-        {0xF018, 0xF019, 2, 2, 0}, {0xFFFE, 0xFFFF, 2, 2, 0}, {0xF01A, 0xF01C, 2, 1, 4}, {0x0050, 0x0050, 2, 1, 3},
+        {0xF000, 0xF001, 0, 0, 0}, {0xFFFE, 0xFFFF, 0, 0, 0, DebugKind::data}, {0xF002, 0xF004, 0, 1, 2},
+        {0x0050, 0x0050, 0, 1, 1}, {0xF018, 0xF019, 2, 2, 0}, {0xFFFE, 0xFFFF, 2, 2, 0, DebugKind::data},
+        {0xF01A, 0xF01C, 2, 1, 4}, {0x0050, 0x0050, 2, 1, 3},
     };
     for (std::size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
@@ -192,6 +197,7 @@ TEST(DebugRelocation, MovesSegmentsKeepsAsegOverlaysCommonAndMergesFiles) {
         EXPECT_EQ(d.lines[i].module, want[i].module);
         EXPECT_EQ(d.lines[i].file, want[i].file);
         EXPECT_EQ(d.lines[i].call, want[i].call);
+        EXPECT_EQ(d.lines[i].kind, want[i].kind);
     }
     // The externals are gone; relocatable values moved, absolute ones kept.
     ASSERT_EQ(d.symbols.size(), 12u);
@@ -239,7 +245,8 @@ TEST(LinkedDebugFile, RoundTripsARelocatedLinkWithTrickyNames) {
     LinkedDebug d = relocate_debug(t.inputs, t.segments, warnings);
     std::string text = linked_debug_text(d);
     EXPECT_EQ(text.substr(0, text.find('\n')), "tms7-debug-linked\t1");
-    EXPECT_NE(text.find("\nline\tF01A\t3\t2\t1\t13\t9\t4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nline\tF01A\t3\t2\t1\t13\t9\t4\tcode\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nline\tFFFE\t2\t0\t0\t11\t9\t0\tdata\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nmodule\t1\tNODEBUG\told.r12\t0001\tlibrary\tnone\n"), std::string::npos);
     LinkedDebug back;
     std::string error;
@@ -267,28 +274,31 @@ TEST(ModuleDebugFile, EveryDamageGivesItsMessage) {
          "m.d12:1: not a tms7-debug-modules file (the first line is \"tms7-debug-linked\\x091\")"},
         {"version", "tms7-debug-modules\t2\nend\t0\n", "m.d12:1: version 2 of tms7-debug-modules; this program reads version 1"},
         {"no version", "tms7-debug-modules\nend\t0\n", "m.d12:1: the first line must be \"tms7-debug-modules<tab>VERSION\""},
-        {"truncated", module_file("range\t0\t0000\t2\t0\t1\t9\t0\n"), "m.d12:5: the file ends without its end line (truncated?)"},
-        {"cut in a line", module_file("range\t0\t00"), "m.d12:5: record range has 2 fields instead of 7"},
-        {"field count", module_file("range\t0\t0000\t2\t0\t1\t9\t0\t7\nend\t1\n"), "m.d12:5: record range has 8 fields instead of 7"},
-        {"bad hex", module_file("range\t0\t00G0\t2\t0\t1\t9\t0\nend\t1\n"),
+        {"truncated", module_file("range\t0\t0000\t2\t0\t1\t9\t0\tcode\n"), "m.d12:5: the file ends without its end line (truncated?)"},
+        {"cut in a line", module_file("range\t0\t00"), "m.d12:5: record range has 2 fields instead of 8"},
+        {"field count", module_file("range\t0\t0000\t2\t0\t1\t9\t0\tcode\t7\nend\t1\n"), "m.d12:5: record range has 9 fields instead of 8"},
+        {"no kind", module_file("range\t0\t0000\t2\t0\t1\t9\t0\nend\t1\n"), "m.d12:5: record range has 7 fields instead of 8"},
+        {"bad kind", module_file("range\t0\t0000\t2\t0\t1\t9\t0\tCODE\nend\t1\n"),
+         "m.d12:5: record range, field 8 (kind): \"CODE\" is not code or data"},
+        {"bad hex", module_file("range\t0\t00G0\t2\t0\t1\t9\t0\tcode\nend\t1\n"),
          "m.d12:5: record range, field 2 (offset): not a hexadecimal number: \"00G0\""},
-        {"huge hex", module_file("range\t0\t100000000\t2\t0\t1\t9\t0\nend\t1\n"),
+        {"huge hex", module_file("range\t0\t100000000\t2\t0\t1\t9\t0\tcode\nend\t1\n"),
          "m.d12:5: record range, field 2 (offset): number too large: \"100000000\" (at most FFFFFFFF)"},
-        {"huge decimal", module_file("range\t0\t0\t99999999999999999999999\t0\t1\t9\t0\nend\t1\n"),
+        {"huge decimal", module_file("range\t0\t0\t99999999999999999999999\t0\t1\t9\t0\tcode\nend\t1\n"),
          "m.d12:5: record range, field 3 (length): number too large: \"99999999999999999999999\" (at most 4294967295)"},
-        {"signed", module_file("range\t0\t0\t-2\t0\t1\t9\t0\nend\t1\n"),
+        {"signed", module_file("range\t0\t0\t-2\t0\t1\t9\t0\tcode\nend\t1\n"),
          "m.d12:5: record range, field 3 (length): not a decimal number: \"-2\""},
-        {"no bytes", module_file("range\t0\t0\t0\t0\t1\t9\t0\nend\t1\n"),
+        {"no bytes", module_file("range\t0\t0\t0\t0\t1\t9\t0\tcode\nend\t1\n"),
          "m.d12:5: record range, field 3 (length): a range of no bytes"},
-        {"past 32 bits", module_file("range\tA\tFFFFFFFF\t2\t0\t1\t9\t0\nend\t1\n"),
+        {"past 32 bits", module_file("range\tA\tFFFFFFFF\t2\t0\t1\t9\t0\tcode\nend\t1\n"),
          "m.d12:5: record range, field 3 (length): the range runs past the end of the 32-bit location space"},
-        {"undeclared segment", module_file("range\t3\t0\t1\t0\t1\t9\t0\nend\t1\n"),
+        {"undeclared segment", module_file("range\t3\t0\t1\t0\t1\t9\t0\tcode\nend\t1\n"),
          "m.d12:5: record range, field 1 (segment): segment 3 is not declared"},
-        {"segment 256", module_file("range\t256\t0\t1\t0\t1\t9\t0\nend\t1\n"),
+        {"segment 256", module_file("range\t256\t0\t1\t0\t1\t9\t0\tcode\nend\t1\n"),
          "m.d12:5: record range, field 1 (segment): number too large: \"256\" (at most 255)"},
-        {"unknown file", module_file("range\t0\t0\t1\t1\t1\t9\t0\nend\t1\n"),
+        {"unknown file", module_file("range\t0\t0\t1\t1\t1\t9\t0\tcode\nend\t1\n"),
          "m.d12:5: record range, field 4 (file): file 1 is not defined (the module has 1)"},
-        {"unknown call", module_file("range\t0\t0\t1\t0\t1\t9\t1\nend\t1\n"),
+        {"unknown call", module_file("range\t0\t0\t1\t0\t1\t9\t1\tcode\nend\t1\n"),
          "m.d12:5: record range, field 7 (call): call 1 is not defined (the module has 0)"},
         {"call out of order", module_file("call\t2\t0\t0\t1\t9\t#M\t0\t1\nend\t1\n"),
          "m.d12:5: record call, field 1 (number): call 2 where call 1 comes next"},
@@ -308,7 +318,7 @@ TEST(ModuleDebugFile, EveryDamageGivesItsMessage) {
          "m.d12:5: record symbol, field 1 (name): a backslash that starts no escape in \"X\\x4\""},
         {"unknown record", module_file("ranges\t0\nend\t1\n"), "m.d12:5: unknown record \"ranges\""},
         {"empty line", module_file("\nend\t1\n"), "m.d12:5: an empty line"},
-        {"before module", "tms7-debug-modules\t1\nrange\t0\t0\t1\t0\t1\t9\t0\n", "m.d12:2: record range before the first module"},
+        {"before module", "tms7-debug-modules\t1\nrange\t0\t0\t1\t0\t1\t9\t0\tcode\n", "m.d12:2: record range before the first module"},
         {"count", module_file("end\t2\n"), "m.d12:5: record end, field 1 (modules): the file holds 1 modules"},
         {"after end", module_file("end\t1\nmodule\tX\t0\tprogram\n"), "m.d12:6: text after the end line"},
         {"bad check", "tms7-debug-modules\t1\nmodule\tM\t12345\tprogram\nend\t1\n",
@@ -338,17 +348,19 @@ TEST(LinkedDebugFile, EveryDamageGivesItsMessage) {
          "p.dbg:1: not a tms7-debug-linked file (the first line is \"tms7-debug-modules\\x091\")"},
         {"version", "tms7-debug-linked\t99999999999999999999999\n",
          "p.dbg:1: version 99999999999999999999999 of tms7-debug-linked; this program reads version 1"},
-        {"truncated", linked_file("line\tF000\t2\t0\t0\t1\t9\t0\n"), "p.dbg:5: the file ends without its end line (truncated?)"},
-        {"field count", linked_file("line\tF000\t2\t0\t0\t1\t9\nend\t0\t0\n"), "p.dbg:5: record line has 6 fields instead of 7"},
-        {"address", linked_file("line\t10000\t1\t0\t0\t1\t9\t0\nend\t1\t0\n"),
+        {"truncated", linked_file("line\tF000\t2\t0\t0\t1\t9\t0\tcode\n"), "p.dbg:5: the file ends without its end line (truncated?)"},
+        {"field count", linked_file("line\tF000\t2\t0\t0\t1\t9\t0\nend\t0\t0\n"), "p.dbg:5: record line has 7 fields instead of 8"},
+        {"kind", linked_file("line\tF000\t2\t0\t0\t1\t9\t0\ttable\nend\t1\t0\n"),
+         "p.dbg:5: record line, field 8 (kind): \"table\" is not code or data"},
+        {"address", linked_file("line\t10000\t1\t0\t0\t1\t9\t0\tcode\nend\t1\t0\n"),
          "p.dbg:5: record line, field 1 (address): number too large: \"10000\" (at most FFFF)"},
-        {"past FFFF", linked_file("line\tFFFF\t2\t0\t0\t1\t9\t0\nend\t1\t0\n"),
+        {"past FFFF", linked_file("line\tFFFF\t2\t0\t0\t1\t9\t0\tcode\nend\t1\t0\n"),
          "p.dbg:5: record line, field 2 (length): the range runs past address FFFF"},
-        {"module", linked_file("line\tF000\t2\t1\t0\t1\t9\t0\nend\t1\t0\n"),
+        {"module", linked_file("line\tF000\t2\t1\t0\t1\t9\t0\tcode\nend\t1\t0\n"),
          "p.dbg:5: record line, field 3 (module): module 1 is not defined (there are 1)"},
-        {"column", linked_file("line\tF000\t2\t0\t0\t1\t65536\t0\nend\t1\t0\n"),
+        {"column", linked_file("line\tF000\t2\t0\t0\t1\t65536\t0\tcode\nend\t1\t0\n"),
          "p.dbg:5: record line, field 6 (column): number too large: \"65536\" (at most 65535)"},
-        {"call", linked_file("line\tF000\t2\t0\t0\t1\t9\t1\nend\t1\t0\n"),
+        {"call", linked_file("line\tF000\t2\t0\t0\t1\t9\t1\tcode\nend\t1\t0\n"),
          "p.dbg:5: record line, field 7 (call): call 1 is not defined"},
         {"call parent", linked_file("call\t1\t1\t0\t1\t9\t#M\t0\t1\nend\t0\t0\n"),
          "p.dbg:5: record call, field 2 (parent): call 1 is not defined before it"},

@@ -15,8 +15,9 @@ namespace {
 constexpr std::uint32_t MAIN = 0, UTIL = 1;
 
 LinkedLine line(std::uint16_t first, std::uint16_t last, std::uint16_t module, std::uint16_t file, std::uint32_t at,
-                std::uint32_t call) {
+                std::uint32_t call, DebugKind kind = DebugKind::code) {
     LinkedLine l;
+    l.kind = kind;
     l.address = first;
     l.last = last;
     l.module = module;
@@ -34,7 +35,8 @@ LinkedSymbol symbol(const char* name, DebugSymbolKind kind, DebugScope scope, st
 
 // MAIN and UTIL share CODE (F000) and overlay the COMMON DATA (0040). MAIN
 // calls #OUTER on lines 20 and 30 (which calls #INNER) and #EMPTY, which
-// makes no code, on line 25; it has a reset vector in ASEG.
+// makes no code, on line 25, and #TABLE, which makes only data, on line 35;
+// it has a reset vector (data) in ASEG.
 LinkedDebug program() {
     using K = DebugSymbolKind;
     using S = DebugScope;
@@ -45,11 +47,12 @@ LinkedDebug program() {
     d.files = {{"MAIN", "src/main.zsx"}, {"MACROS", "inc/macros.zsx"}, {"UTIL", "src/util.zsx"},
                {"MAIN2", "lib/main.zsx"}};
     d.calls = {{0, 0, 20, 9, "#OUTER", 1, 1}, {1, 1, 3, 9, "#INNER", 1, 10}, {0, 0, 25, 9, "#EMPTY", 1, 20},
-               {0, 0, 30, 9, "#OUTER", 1, 1}};
+               {0, 0, 30, 9, "#OUTER", 1, 1}, {0, 0, 35, 9, "#TABLE", 1, 30}};
     d.lines = {line(0xF000, 0xF001, MAIN, 0, 10, 0), line(0xF002, 0xF003, MAIN, 1, 11, 2),
                line(0xF004, 0xF004, MAIN, 1, 2, 1),  line(0xF008, 0xF009, MAIN, 1, 2, 4),
                line(0xF010, 0xF012, UTIL, 2, 5, 0),  line(0x0040, 0x0043, MAIN, 0, 40, 0),
-               line(0x0041, 0x0041, UTIL, 2, 8, 0),  line(0xFFFE, 0xFFFF, MAIN, 0, 50, 0)};
+               line(0x0041, 0x0041, UTIL, 2, 8, 0),  line(0xFFFE, 0xFFFF, MAIN, 0, 50, 0, DebugKind::data),
+               line(0xF00A, 0xF00B, MAIN, 1, 31, 5, DebugKind::data)};
     d.symbols = {
         symbol("LOOP", K::label, S::local, MAIN, 0, 0xF000),      symbol("START", K::label, S::public_, MAIN, 0, 0xF000),
         symbol("LOOP", K::label, S::local, UTIL, 0, 0xF010),      symbol("NEXT", K::label, S::local, UTIL, 0, 0xF012),
@@ -114,7 +117,13 @@ TEST(DebugIndex, ALineGivesItsAddressesMacroCallsIncluded) {
     EXPECT_EQ(index.next_line_with_code(0, 20), 20u);
     EXPECT_EQ(index.next_line_with_code(0, 51), std::nullopt);
     EXPECT_EQ(index.next_line_with_code(3, 1), std::nullopt);
-    EXPECT_EQ(index.lines_with_code(0), (std::vector<std::uint32_t>{10, 20, 30, 40, 50}));
+    // Data lines have addresses but no code: breakpoints and coverage pass them over.
+    EXPECT_EQ(index.addresses_of_line(0, 50), (Spans{{0xFFFE, 0xFFFF}}));
+    EXPECT_EQ(index.addresses_of_line(0, 35), (Spans{{0xF00A, 0xF00B}}));
+    EXPECT_EQ(index.next_line_with_code(0, 31), 40u);  // #TABLE's line 35 makes only data
+    EXPECT_EQ(index.next_line_with_code(0, 41), std::nullopt);  // the vector on line 50
+    EXPECT_EQ(index.next_line_with_code(1, 12), std::nullopt);  // #TABLE's body line 31
+    EXPECT_EQ(index.lines_with_code(0), (std::vector<std::uint32_t>{10, 20, 30, 40}));
     EXPECT_EQ(index.lines_with_code(1), (std::vector<std::uint32_t>{2, 3, 11}));
 }
 
@@ -199,6 +208,7 @@ TEST(DebugIndex, WorksOnARecordReadFromItsFile) {
     DebugIndex index(std::move(d));
     EXPECT_EQ(index.address_name(0xF013), "NEXT+1");
     EXPECT_EQ(index.addresses_of_line(0, 20), (std::vector<AddressSpan>{{0xF002, 0xF004}}));
+    EXPECT_EQ(index.lines_with_code(0), (std::vector<std::uint32_t>{10, 20, 30, 40}));
 }
 
 }  // namespace

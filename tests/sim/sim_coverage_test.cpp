@@ -49,10 +49,14 @@ const char* const PROGRAM =
     "        RETS\n"                             // 17  F00F
     "LEAF    INC     R4\n"                       // 18  F010
     "        RETS\n"                             // 19  F012
+    "DIGITS  TEXT    '0123'\n"                   // 20  F013, data
+    "        DATA    MAIN\n"                     // 21  F017, data
     "        END\n";
 
-LinkedLine code_line(std::uint16_t first, std::uint16_t last, std::uint32_t at, std::uint32_t call = 0) {
+LinkedLine code_line(std::uint16_t first, std::uint16_t last, std::uint32_t at, std::uint32_t call = 0,
+                     DebugKind kind = DebugKind::code) {
     LinkedLine l;
+    l.kind = kind;
     l.address = first;
     l.last = last;
     l.line = at;
@@ -75,7 +79,8 @@ std::unique_ptr<ProgramNames> program_debug(const std::string& path) {
     d.lines = {code_line(0xF000, 0xF002, 11), code_line(0xF003, 0xF005, 12), code_line(0xF006, 0xF006, 13),
                code_line(0xF007, 0xF007, 14), code_line(0xF008, 0xF009, 4, 2), code_line(0xF00A, 0xF00B, 4, 3),
                code_line(0xF00C, 0xF00E, 16), code_line(0xF00F, 0xF00F, 17), code_line(0xF010, 0xF011, 18),
-               code_line(0xF012, 0xF012, 19)};
+               code_line(0xF012, 0xF012, 19), code_line(0xF013, 0xF016, 20, 0, DebugKind::data),
+               code_line(0xF017, 0xF018, 21, 0, DebugKind::data)};
     d.symbols = {label("MAIN", 0xF000, 11), label("SUB", 0xF008, 15), label("LEAF", 0xF010, 18)};
     LinkedDebug loaded;
     std::string error;
@@ -125,7 +130,8 @@ std::string diagnostics_text(const SimulationResult& result) {
 
 // Per line: one count per instruction started there; each instruction of
 // #BUMP2's expansion counts for the body line 4, the calls on lines 7 and 8
-// in the definition, and the call on line 15; NOP never ran.
+// in the definition, and the call on line 15; NOP never ran. The data lines
+// 20 and 21 are no lines of code: not listed at all.
 const char* const EXPECTED_TRACEFILE =
     "TN:\nSF:prof.zsx\n"
     "DA:4,4\nDA:7,2\nDA:8,2\nDA:11,1\nDA:12,1\nDA:13,1\nDA:14,0\nDA:15,4\nDA:16,2\nDA:17,2\nDA:18,2\nDA:19,2\n"

@@ -49,12 +49,16 @@ const char* const UTIL_SOURCE =
     "ADD3    ADD     %3,A\n"
     "        STA     @COUNT\n"
     "        RETS\n"
+    "MSG     TEXT    'OK'\n"
+    "        RETS\n"
     "        END\n";
 
 constexpr std::uint16_t MAIN = 0, UTIL = 1;
 
-LinkedLine line(std::uint16_t first, std::uint16_t last, std::uint16_t module, std::uint32_t at) {
+LinkedLine line(std::uint16_t first, std::uint16_t last, std::uint16_t module, std::uint32_t at,
+                DebugKind kind = DebugKind::code) {
     LinkedLine l;
+    l.kind = kind;
     l.address = first;
     l.last = last;
     l.module = module;
@@ -78,8 +82,9 @@ LinkedDebug program_debug() {
     d.files = {{"main.zsx", "main.zsx"}, {"util.zsx", "util.zsx"}};
     d.lines = {line(0xF000, 0xF001, MAIN, 7),  line(0xF002, 0xF002, MAIN, 8), line(0xF003, 0xF003, MAIN, 9),
                line(0xF004, 0xF006, MAIN, 10), line(0xF007, 0xF009, MAIN, 11), line(0xF00A, 0xF00B, MAIN, 12),
-               line(0xFFFE, 0xFFFF, MAIN, 18), line(0xF100, 0xF101, UTIL, 6), line(0xF102, 0xF104, UTIL, 7),
-               line(0xF105, 0xF105, UTIL, 8)};
+               line(0xFFFE, 0xFFFF, MAIN, 18, DebugKind::data), line(0xF100, 0xF101, UTIL, 6),
+               line(0xF102, 0xF104, UTIL, 7), line(0xF105, 0xF105, UTIL, 8),
+               line(0xF106, 0xF107, UTIL, 9, DebugKind::data), line(0xF108, 0xF108, UTIL, 10)};
     d.symbols = {symbol("START", K::label, S::public_, MAIN, 0xF000, 7),
                  symbol("COUNT", K::equ, S::local, MAIN, 0x2000, 5),
                  symbol("LOOP", K::label, S::local, MAIN, 0xF004, 10),
@@ -138,6 +143,9 @@ TEST(SimNames, AddressesByNameAndLine) {
         {"--until=UTIL.zsx:5", 0,
          "tms7sim: note: --until: util.zsx:5 has no code; taking the next line with code, util.zsx:6 at F100H\n"
          "tms7sim: 31 cycles, 4 instructions, stopped: reached F100H (ADD3, util.zsx:6)\n"},
+        {"--until=util.zsx:9 --cycles=50", 0,  // a data line: the breakpoint goes to the next instruction
+         "tms7sim: note: --until: util.zsx:9 has no code; taking the next line with code, util.zsx:10 at F108H\n"
+         "tms7sim: 56 cycles, 7 instructions, stopped: cycle limit reached at F007H (LOOP+3, main.zsx:11)\n"},
         {"--until=LOOP-1 --until=0xF005 --cycles=1000", 0,
          "tms7sim: 12 cycles, 2 instructions, stopped: reached F003H (START+3, main.zsx:9)\n"},
         {"--set=@BUFFER=0x55,@BUFFER+1=-1 --until=LOOP --expect=@BUFFER=0x55,@MAIN.BUFFER+1=0xFF,@0x2003=0xFF", 0,
@@ -167,6 +175,8 @@ TEST(SimNames, NamesThatDoNotResolveAreErrors) {
         {"--call=OTHER.ADD3", 2, "tms7sim: error: --call: no module OTHER in the debug information\n"},
         {"--until=nosuch.zsx:3", 2, "tms7sim: error: --until: no source file nosuch.zsx in the debug information\n"},
         {"--until=main.zsx:99", 2, "tms7sim: error: --until: no code at or after line 99 of main.zsx\n"},
+        // After line 13 only the vector: data, no code.
+        {"--until=main.zsx:13 --cycles=1000", 2, "tms7sim: error: --until: no code at or after line 13 of main.zsx\n"},
         {"--call=START+0x1000", 2, "tms7sim: error: --call: START+0x1000 lies outside the address space (0 to FFFFH)\n"},
         {"--call=START-0xF001", 2, "tms7sim: error: --call: START-0xF001 lies outside the address space (0 to FFFFH)\n"},
         {"--call=ADD3 --no-debug-info", 2,

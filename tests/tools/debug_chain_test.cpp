@@ -87,6 +87,22 @@ TEST_F(DebugChain, CoverageAndProfileOfARun) {
     for (const char* part : {"SF:src/main.zsx\n", "SF:src/lib.zsx\n", "SF:include/macros.zsx\n", "end_of_record\n"}) {
         EXPECT_TRUE(has(coverage, part)) << part << coverage;
     }
+    // The strings and the vector table are data: no line of coverage, run or not.
+    auto record_of = [&](const std::string& path) {
+        std::size_t from = coverage.find("SF:" + path + "\n");
+        if (from == std::string::npos) return std::string();
+        return coverage.substr(from, coverage.find("end_of_record", from) - from);
+    };
+    const std::pair<const char*, const char*> data_lines[] = {
+        {"src/lib.zsx", "\nDA:37,"},  {"src/main.zsx", "\nDA:35,"}, {"src/main.zsx", "\nDA:36,"},
+        {"src/main.zsx", "\nDA:44,"}, {"src/main.zsx", "\nDA:47,"},
+    };
+    for (auto [path, line] : data_lines) {
+        std::string record = record_of(path);
+        EXPECT_FALSE(record.empty()) << path;
+        EXPECT_FALSE(has(record, line)) << path << line << record;
+    }
+    EXPECT_TRUE(has(record_of("src/lib.zsx"), "\nDA:31,")) << coverage;  // the instruction that reads the table
     std::string profile = read_text(dir_ / "profile.txt");
     EXPECT_TRUE(has(profile, "PUTHEX")) << profile;
     EXPECT_TRUE(has(read_text(dir_ / "profile.folded"), "RESET;PUTHEX;DIGIT ")) << read_text(dir_ / "profile.folded");

@@ -140,7 +140,8 @@ void record_statement_bytes(Assembler& as) {
     place.column = file_column(as, line, as.driver.operation_start);
     place.call = line.call;
     std::uint16_t segment = loc.current_segment_kind == absolute ? DEBUG_ASEG : loc.current_segment_number;
-    current_module(as).add_bytes(segment, loc.location_counter, static_cast<std::uint32_t>(loc.line_byte_count), place);
+    current_module(as).add_bytes(segment, loc.location_counter, static_cast<std::uint32_t>(loc.line_byte_count), place,
+                                 as.debug.kind);
 }
 
 void record_include(Assembler& as) {

@@ -51,6 +51,7 @@ struct DebugRecordState {
     std::vector<std::uint32_t> module_file;  // by run file: its number in the current module, or DEBUG_NO_FILE
     std::vector<DebugBodyLine> body_lines;   // ascending by position
     DebugLinePlace line;                     // the statement line being assembled (pass 2)
+    DebugKind kind = DebugKind::code;        // its bytes: an instruction's or a data directive's
 };
 
 // The run-wide number of the file `name` (as written) opened by `path`.

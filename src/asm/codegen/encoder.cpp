@@ -297,11 +297,20 @@ bool check_operands(Assembler& as) {
 }
 
 void encode_statement(Assembler& as) {
+    // Every statement that emits bytes comes here: the data directives'
+    // bytes are data, all others an instruction's (for the debug record).
+    as.debug.kind = DebugKind::code;
     switch (as.driver.statement_class) {
-    case KC_TEXT: text_directive(as); break;
+    case KC_TEXT:
+        as.debug.kind = DebugKind::data;
+        text_directive(as);
+        break;
     case KC_BYTE:
     case KC_DATA:
-    case KC_LONG: data_list_directive(as); break;
+    case KC_LONG:
+        as.debug.kind = DebugKind::data;
+        data_list_directive(as);
+        break;
     case KC_NO_OPERAND: emit_opcode(as); break;
     case KC_JUMP:
         emit_opcode(as);
