@@ -402,6 +402,11 @@ static bool search_back(Machine& m, std::uint64_t now, std::deque<Debugger::Snap
     return false;
 }
 
+StopEvent Debugger::at_history_start() {
+    replay_to(snapshots_.front().state.cpu.cycles);
+    return stopped(StopKind::history_start);
+}
+
 StopEvent Debugger::stopped(StopKind kind) {
     StopEvent e;
     e.kind = kind;
@@ -546,7 +551,7 @@ StopEvent Debugger::reverse_stepi(std::uint64_t count) {
         set_break_bits(false);
         bool ok = search_back(m, now, snapshots_, [] { return true; }, restore, [&] { tick(false); }, found);
         set_break_bits(true);
-        if (!ok) return stopped(StopKind::history_start);
+        if (!ok) return at_history_start();
         replay_to(found);
     }
     return stopped(StopKind::step_done);
@@ -588,7 +593,7 @@ StopEvent Debugger::reverse_continue() {
     set_break_bits(false);
     bool ok = search_back(m, now, snapshots_, hit, restore, [&] { tick(false); }, found);
     set_break_bits(true);
-    if (!ok) return stopped(StopKind::history_start);
+    if (!ok) return at_history_start();
     event = last;
     replay_to(found);
     event.pc = m.cpu.pc;
@@ -610,7 +615,7 @@ StopEvent Debugger::reverse_finish() {
     bool ok = search_back(m, m.cpu.cycles, snapshots_, [&] { return frames_.size() < depth; }, restore,
                           [&] { tick(false); }, found);
     set_break_bits(true);
-    if (!ok) return stopped(StopKind::history_start);
+    if (!ok) return at_history_start();
     replay_to(found);
     return stopped(StopKind::step_done);
 }
@@ -636,7 +641,7 @@ StopEvent Debugger::reverse_by_line(bool over_calls) {
     set_break_bits(false);
     bool ok = search_back(m, m.cpu.cycles, snapshots_, hit, restore, [&] { tick(false); }, found);
     set_break_bits(true);
-    if (!ok) return stopped(StopKind::history_start);
+    if (!ok) return at_history_start();
     replay_to(found);
     return stopped(StopKind::step_done);
 }

@@ -178,6 +178,7 @@ private:
     StopEvent reverse_by_line(bool over_calls);
     std::optional<std::pair<std::uint32_t, std::uint32_t>> line_of(std::uint16_t address) const;
     StopEvent stopped(StopKind kind);
+    StopEvent at_history_start();
 
     std::unique_ptr<sim::Machine> machine_;
     std::unique_ptr<RecordingHost> host_;
