@@ -234,7 +234,11 @@ bool Debugger::watch_changed(StopEvent& event) {
     bool changed = false;
     for (const Watchpoint& w : watchpoints_) {
         for (std::uint32_t a = w.first; a <= w.last; ++a, ++i) {
-            std::uint8_t now = sim::bus_peek(m, static_cast<std::uint16_t>(a));
+            auto address = static_cast<std::uint16_t>(a);
+            sim::Region region = m.regions[address];
+            std::uint8_t now = region == sim::Region::on_chip || region == sim::Region::acia
+                                   ? sim::bus_peek(m, address)
+                                   : static_cast<std::uint8_t>(m.memory[address]);
             if (now == watch_values_[i]) continue;
             if (!changed && w.enabled) {
                 changed = true;
