@@ -8,6 +8,7 @@
 
 #include "dbg/engine.h"
 #include "image/image.h"
+#include "debug/debug_info.h"
 #include "support/link_support.h"
 
 namespace {
@@ -88,9 +89,10 @@ Image program_image(const char* source = PROGRAM) {
 struct Engine {
     sim::MemoryHost host;
     std::unique_ptr<Debugger> dbg;
-    explicit Engine(std::string input = {}, DebugConfig config = {}) : host(std::move(input)) {
+    explicit Engine(std::string input = {}, DebugConfig config = {}, const sim::ProgramNames* names = nullptr)
+        : host(std::move(input)) {
         config.machine.acia = sim::AciaPlacement{0x01F0, 1};
-        dbg = std::make_unique<Debugger>(program_image(), config, host);
+        dbg = std::make_unique<Debugger>(program_image(), config, host, names);
         EXPECT_TRUE(dbg->ok()) << dbg->error();
         dbg->set_cycle_budget(50000000);  // a stop that does not come fails the test rather than hang it
     }
@@ -256,6 +258,44 @@ TEST(DebugEngine, ARaisedInterruptIsTakenAndReplayedTheSame) {
     e.dbg->stepi(3);
     EXPECT_TRUE(same_state(e.dbg->state(), after));
     EXPECT_FALSE(e.dbg->raise_interrupt(6));
+}
+
+// Source lines of MAIN, BUMP and TIMER, one instruction each.
+std::unique_ptr<sim::ProgramNames> program_lines() {
+    LinkedDebug d;
+    d.modules = {{"ENG", "eng.r12", 0, true, true}};
+    d.files = {{"ENG.zsx", "ENG.zsx"}};
+    const std::uint16_t spans[][2] = {{0xF01B, 0xF01D}, {0xF01E, 0xF01F}, {0xF020, 0xF021},
+                                      {0xF022, 0xF022}, {0xF023, 0xF024}, {0xF025, 0xF025}};
+    std::uint32_t line = 23;
+    for (const auto& span : spans) {
+        LinkedLine l;
+        l.address = span[0];
+        l.last = span[1];
+        l.line = line++;
+        d.lines.push_back(l);
+    }
+    auto names = std::make_unique<sim::ProgramNames>();
+    names->install(std::move(d));
+    return names;
+}
+
+TEST(DebugEngine, StepAndNextBySourceLineBothWays) {
+    auto names = program_lines();
+    Engine e({}, {}, names.get());
+    e.dbg->until(MAIN);
+    EXPECT_EQ(e.dbg->step().kind, StopKind::step_done);
+    EXPECT_EQ(e.dbg->machine().cpu.pc, BUMP);  // into the call
+    EXPECT_EQ(e.dbg->backtrace().back().kind, FrameKind::call);
+    EXPECT_EQ(e.dbg->reverse_finish().kind, StopKind::step_done);
+    EXPECT_EQ(e.dbg->machine().cpu.pc, MAIN);  // before the call
+    std::uint8_t count = e.r(COUNT);
+    EXPECT_EQ(e.dbg->next().kind, StopKind::step_done);
+    EXPECT_EQ(e.dbg->machine().cpu.pc, AFTER_CALL);  // over it
+    EXPECT_EQ(e.r(COUNT), static_cast<std::uint8_t>(count + 1));
+    EXPECT_EQ(e.dbg->reverse_next().kind, StopKind::step_done);
+    EXPECT_EQ(e.dbg->machine().cpu.pc, MAIN);
+    EXPECT_EQ(e.r(COUNT), count);
 }
 
 }  // namespace
