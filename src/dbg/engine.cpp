@@ -320,9 +320,7 @@ bool Debugger::tick(bool honour_breaks) {
     if (sitting) m.attributes[pre_pc] |= sim::AT_BREAK;
     track(pre_pc, pre_sp, pre_instructions);
     if (m.cpu.cycles > frontier_) frontier_ = m.cpu.cycles;
-    if (m.cpu.cycles >= snapshots_.back().state.cpu.cycles + config_.snapshot_cycles && m.cpu.cycles >= frontier_) {
-        take_snapshot();
-    }
+    if (m.cpu.cycles >= next_snapshot_ && m.cpu.cycles >= frontier_) take_snapshot();
     return honour_breaks && m.run.stop == sim::StopReason::address && m.cpu.instructions == pre_instructions;
 }
 
@@ -330,6 +328,8 @@ bool Debugger::tick(bool honour_breaks) {
 
 void Debugger::take_snapshot() {
     snapshots_.push_back({capture_state(*machine_), host_->cursor(), frames_, pulse_level_});
+    std::uint64_t at = machine_->cpu.cycles;
+    next_snapshot_ = at + config_.snapshot_cycles < at ? NEVER : at + config_.snapshot_cycles;
     trim_history();
 }
 
@@ -532,6 +532,7 @@ bool Debugger::raise_interrupt(int level) {
     // A changed past: the recorded future no longer follows from it.
     if (m.cpu.cycles < frontier_) {
         while (snapshots_.size() > 1 && snapshots_.back().state.cpu.cycles > m.cpu.cycles) snapshots_.pop_back();
+        next_snapshot_ = snapshots_.back().state.cpu.cycles + config_.snapshot_cycles;
         host_->forget_after_cursor();
         std::erase_if(injections_, [&](const Injection& in) { return in.cycle > m.cpu.cycles; });
         frontier_ = m.cpu.cycles;
