@@ -281,7 +281,7 @@ void Debugger::track(std::uint16_t pre_pc, std::uint8_t pre_sp, std::uint64_t pr
     const Machine& m = *machine_;
     bool executed = m.cpu.instructions != pre_instructions;
     std::uint16_t started = executed ? m.cpu.instruction_pc : m.cpu.pc;
-    if (started != pre_pc && !(executed && m.cpu.idle)) {
+    if (started != pre_pc) {
         // An interrupt pushed ST and the PC: three bytes.
         frames_.push_back({FrameKind::interrupt, started, pre_pc, static_cast<std::uint8_t>(pre_sp + 3)});
         if (pulse_level_ != 0) {
@@ -628,7 +628,7 @@ StopEvent Debugger::reverse_finish() {
 StopEvent Debugger::reverse_by_line(bool over_calls) {
     Machine& m = *machine_;
     auto start_line = line_of(m.cpu.pc);
-    if (!start_line) return over_calls ? reverse_stepi(1) : reverse_stepi(1);
+    if (!start_line) return reverse_stepi(1);
     std::size_t depth = frames_.size();
     std::uint64_t found = 0;
     auto restore = [&](std::size_t i) {

@@ -58,7 +58,9 @@ enum class WatchKind : std::uint8_t { write, read, access };
 
 // A watched range of the address space: register-file bytes (0000-00FF),
 // peripheral registers (0100-01FF) or memory. A write watch stops when an
-// instruction changes a byte of the range.
+// instruction changes a byte of the range. Read and access watches are
+// refused for now (add_watchpoint gives 0): the CPU reads the register file
+// without the bus, so no hook sees those reads.
 struct Watchpoint {
     int id = 0;
     std::uint16_t first = 0, last = 0;
