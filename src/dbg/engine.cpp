@@ -149,6 +149,19 @@ Debugger::Debugger(const Image& image, const DebugConfig& config, sim::SimHost& 
     sim::reset_cpu(m);
     m.cpu.cycles = 0;
     m.cpu.instructions = 0;
+    for (std::uint32_t a = 0; a < 0x10000; ++a) {
+        if (m.regions[a] == sim::Region::rom &&
+            sim::STACK_EFFECT[static_cast<std::uint8_t>(m.memory[a])] != sim::StackEffect::none) {
+            marks_.push_back(static_cast<std::uint16_t>(a));
+        }
+    }
+    for (int level = 1; level <= 5; ++level) {
+        std::uint16_t vector = sim::interrupt_vector(level);
+        if (m.regions[vector] == sim::Region::rom) {
+            marks_.push_back(static_cast<std::uint16_t>((static_cast<std::uint8_t>(m.memory[vector]) << 8) |
+                                                        static_cast<std::uint8_t>(m.memory[vector + 1])));
+        }
+    }
     take_snapshot();
 }
 
@@ -447,14 +460,7 @@ StopEvent Debugger::forward(Goal goal, std::uint64_t count, std::uint16_t addres
             return e;
         }
         int id = 0;
-        if (at_breakpoint(id)) {
-            auto b = std::find_if(breakpoints_.begin(), breakpoints_.end(), [&](const Breakpoint& x) { return x.id == id; });
-            ++b->hits;
-            if (b->temporary) remove(id);
-            e = stopped(StopKind::breakpoint);
-            e.id = id;
-            return e;
-        }
+        if (at_breakpoint(id)) return breakpoint_hit(id);
         switch (goal) {
         case Goal::none: break;
         case Goal::count:
@@ -478,7 +484,138 @@ StopEvent Debugger::forward(Goal goal, std::uint64_t count, std::uint16_t addres
     }
 }
 
-StopEvent Debugger::cont() { return forward(Goal::none, 0, 0, 0, false); }
+StopEvent Debugger::breakpoint_hit(int id) {
+    auto b = std::find_if(breakpoints_.begin(), breakpoints_.end(), [&](const Breakpoint& x) { return x.id == id; });
+    ++b->hits;
+    if (b->temporary) remove(id);
+    StopEvent e = stopped(StopKind::breakpoint);
+    e.id = id;
+    return e;
+}
+
+void Debugger::set_marks(bool on, std::uint16_t goal_address, bool goal) {
+    Machine& m = *machine_;
+    for (std::uint16_t a : marks_) {
+        if (on) {
+            m.attributes[a] |= sim::AT_BREAK;
+        } else {
+            m.attributes[a] &= static_cast<std::uint8_t>(~sim::AT_BREAK);
+        }
+    }
+    if (goal) {
+        if (on) {
+            m.attributes[goal_address] |= sim::AT_BREAK;
+        } else {
+            m.attributes[goal_address] &= static_cast<std::uint8_t>(~sim::AT_BREAK);
+        }
+    }
+    if (!on) set_break_bits(true);
+}
+
+// Runs with the simulator's own loop between the marked addresses, doing
+// only the marked instructions one by one with their bookkeeping: the same
+// machine states as forward() (the simulator's events are looked at again
+// at a stop, which changes nothing), at the plain loop's speed.
+StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) {
+    Machine& m = *machine_;
+    if (stop_flag_ != nullptr) stop_flag_->store(false);
+    const std::uint64_t start_cycles = m.cpu.cycles;
+    const std::uint64_t user_limit = m.run.cycle_limit;
+    std::uint64_t interrupts = m.cpu.interrupts;
+    StopEvent e;
+    // One step with the bookkeeping; true when the command ends there.
+    auto one = [&] {
+        std::uint16_t pre_pc = m.cpu.pc;
+        std::uint64_t pre_cycles = m.cpu.cycles;
+        bool vector_break = tick(true);
+        interrupts = m.cpu.interrupts;
+        sim::StopReason r = m.run.stop;
+        if (r != sim::StopReason::none && r != sim::StopReason::address) {
+            e = stopped(r == sim::StopReason::cycle_limit ? StopKind::cycle_limit : StopKind::program_stop);
+            return true;
+        }
+        if (!vector_break && m.cpu.cycles == pre_cycles && m.cpu.pc == pre_pc) {
+            e = stopped(StopKind::program_stop);
+            return true;
+        }
+        int id = 0;
+        if (at_breakpoint(id)) {
+            e = breakpoint_hit(id);
+            return true;
+        }
+        if (goal == Goal::address_sp && m.cpu.pc == address && m.cpu.sp <= sp) {
+            e = stopped(StopKind::step_done);
+            return true;
+        }
+        return false;
+    };
+    if (one()) return e;
+    set_marks(true, address, goal == Goal::address_sp);
+    for (;;) {
+        std::uint64_t limit = std::min(next_snapshot_, user_limit);
+        if (budget_ != NEVER) limit = std::min(limit, start_cycles + budget_);
+        m.run.cycle_limit = limit;
+        m.run.next_event = std::min(m.run.next_event, limit);
+        m.run.stop = sim::StopReason::none;
+        sim::run(m);
+        m.run.cycle_limit = user_limit;
+        if (m.cpu.cycles > frontier_) frontier_ = m.cpu.cycles;
+        sim::StopReason r = m.run.stop;
+        if (budget_ != NEVER && m.cpu.cycles - start_cycles >= budget_) {
+            e = stopped(StopKind::cycle_limit);
+            break;
+        }
+        if (stop_flag_ != nullptr && stop_flag_->load(std::memory_order_relaxed)) {
+            stop_flag_->store(false);
+            e = stopped(StopKind::interrupted);
+            break;
+        }
+        if (r == sim::StopReason::cycle_limit && m.cpu.cycles < user_limit) {
+            if (m.cpu.cycles >= next_snapshot_) take_snapshot();
+            continue;
+        }
+        if (r != sim::StopReason::address) {
+            e = stopped(r == sim::StopReason::cycle_limit ? StopKind::cycle_limit : StopKind::program_stop);
+            break;
+        }
+        if (m.cpu.interrupts != interrupts) {
+            // Stopped at a handler's entry as the interrupt was taken.
+            interrupts = m.cpu.interrupts;
+            std::uint8_t top = m.cpu.sp;
+            auto ret = static_cast<std::uint16_t>(
+                (static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(top - 1)]) << 8) |
+                static_cast<std::uint8_t>(m.memory[top]));
+            frames_.push_back({FrameKind::interrupt, m.cpu.pc, ret, top});
+            if (frames_.size() > 256) frames_.erase(frames_.begin());
+            if (pulse_level_ != 0) {
+                (pulse_level_ == 1 ? m.peripherals.pin1 : m.peripherals.pin3) = false;
+                pulse_level_ = 0;
+                sim::update_interrupt_lines(m);
+            }
+        }
+        while (!frames_.empty() && m.cpu.sp < frames_.back().sp) frames_.pop_back();
+        int id = 0;
+        if (at_breakpoint(id)) {
+            e = breakpoint_hit(id);
+            break;
+        }
+        if (goal == Goal::address_sp && m.cpu.pc == address && m.cpu.sp <= sp) {
+            e = stopped(StopKind::step_done);
+            break;
+        }
+        if (one()) break;
+    }
+    set_marks(false, address, goal == Goal::address_sp);
+    m.run.cycle_limit = user_limit;
+    return e;
+}
+
+StopEvent Debugger::run_to(Goal goal, std::uint16_t address, std::uint8_t sp) {
+    if (!watchpoints_.empty()) return forward(goal, 0, address, sp, false);
+    return run_fast(goal, address, sp);
+}
+
+StopEvent Debugger::cont() { return run_to(Goal::none, 0, 0); }
 
 StopEvent Debugger::stepi(std::uint64_t count) {
     if (count == 0) return stopped(StopKind::step_done);
@@ -493,7 +630,7 @@ StopEvent Debugger::nexti(std::uint64_t count) {
         e = stepi(1);
         if (e.kind != StopKind::step_done) return e;
         if (frames_.size() > depth && frames_.back().kind != FrameKind::interrupt) {
-            e = forward(Goal::address_sp, 0, frames_.back().return_address, sp, false);
+            e = run_to(Goal::address_sp, frames_.back().return_address, sp);
             if (e.kind != StopKind::step_done) return e;
         }
     }
@@ -503,10 +640,10 @@ StopEvent Debugger::nexti(std::uint64_t count) {
 StopEvent Debugger::finish() {
     if (frames_.empty()) return stopped(StopKind::no_frame);
     const Frame f = frames_.back();
-    return forward(Goal::address_sp, 0, f.return_address, static_cast<std::uint8_t>(f.sp - 1), false);
+    return run_to(Goal::address_sp, f.return_address, static_cast<std::uint8_t>(f.sp - 1));
 }
 
-StopEvent Debugger::until(std::uint16_t address) { return forward(Goal::address_sp, 0, address, 0xFF, false); }
+StopEvent Debugger::until(std::uint16_t address) { return run_to(Goal::address_sp, address, 0xFF); }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> Debugger::line_of(std::uint16_t address) const {
     if (names_ == nullptr || names_->index() == nullptr) return std::nullopt;

@@ -168,6 +168,10 @@ private:
     bool tick(bool honour_breaks);
     void track(std::uint16_t pre_pc, std::uint8_t pre_sp, std::uint64_t pre_instructions);
     StopEvent forward(Goal goal, std::uint64_t count, std::uint16_t address, std::uint8_t sp, bool over_calls);
+    StopEvent run_fast(Goal goal, std::uint16_t address, std::uint8_t sp);
+    StopEvent run_to(Goal goal, std::uint16_t address, std::uint8_t sp);
+    StopEvent breakpoint_hit(int id);
+    void set_marks(bool on, std::uint16_t goal_address, bool goal);
     void take_snapshot();
     void trim_history();
     void replay_to(std::uint64_t cycle);
@@ -199,6 +203,9 @@ private:
     std::uint64_t frontier_ = 0;  // the latest cycle ever reached
     std::uint64_t next_snapshot_ = 0;
     int pulse_level_ = 0;         // INT1/INT3 pin raised for one step
+    // ROM addresses of calls, returns and interrupt handlers: the fast run
+    // stops at them to keep the call stack.
+    std::vector<std::uint16_t> marks_;
 };
 
 }  // namespace tms7::dbg
