@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "dbg/engine.h"
 #include "sim/bus.h"
@@ -15,11 +16,17 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-Image loop_image() {
-    // F000 MOV %40H,B / LDSP / LOOP INC R20 / CALL @F00A / JMP LOOP / INC R21 / RETS
-    const std::uint8_t code[] = {0x52, 0x40, 0x0D, 0xD3, 0x14, 0x8E, 0xF0, 0x0A, 0xE0, 0xF9, 0xD3, 0x15, 0x0A};
+// F000 MOV %40H,B / LDSP / LOOP: `plain` times INC R20 / CALL @SUB / JMP LOOP
+// / SUB: INC R21 / RETS.
+Image loop_image(int plain) {
+    std::vector<std::uint8_t> code = {0x52, 0x40, 0x0D};
+    for (int i = 0; i < plain; ++i) code.insert(code.end(), {0xD3, 0x14});
+    auto sub = static_cast<std::uint16_t>(0xF000 + code.size() + 5);
+    code.insert(code.end(), {0x8E, static_cast<std::uint8_t>(sub >> 8), static_cast<std::uint8_t>(sub)});
+    code.insert(code.end(), {0xE0, static_cast<std::uint8_t>(0xF003 - (0xF000 + code.size() + 2))});
+    code.insert(code.end(), {0xD3, 0x15, 0x0A});
     Image image;
-    for (std::size_t i = 0; i < sizeof code; ++i) image.set(static_cast<std::uint16_t>(0xF000 + i), code[i]);
+    for (std::size_t i = 0; i < code.size(); ++i) image.set(static_cast<std::uint16_t>(0xF000 + i), code[i]);
     image.set(0xFFFE, 0xF0);
     image.set(0xFFFF, 0x00);
     return image;
@@ -58,23 +65,28 @@ double engine_speed(const Image& image, std::uint64_t cycles, bool points, std::
     return static_cast<double>(d.machine().cpu.instructions) / seconds_since(start);
 }
 
-}  // namespace
-
-int main() {
-    Image image = loop_image();
+void speeds(const Image& image, const char* what) {
     const std::uint64_t cycles = 400000000;
     double plain = plain_speed(image, cycles);
     double bare = engine_speed(image, cycles, false, std::uint64_t{1} << 62);
     double recording = engine_speed(image, cycles, false, 1u << 18);
     double points = engine_speed(image, cycles, true, 1u << 18);
-    std::printf("plain simulator:                     %7.1f M instructions/s\n", plain / 1e6);
-    std::printf("engine, no history:                  %7.1f M instructions/s (%.0f %%)\n", bare / 1e6,
+    std::printf("%s\n", what);
+    std::printf("  plain simulator:                     %7.1f M instructions/s\n", plain / 1e6);
+    std::printf("  engine, no history:                  %7.1f M instructions/s (%.0f %%)\n", bare / 1e6,
                 100 * bare / plain);
-    std::printf("engine, recording history:           %7.1f M instructions/s (%.0f %% of no history)\n",
+    std::printf("  engine, recording history:           %7.1f M instructions/s (%.0f %% of no history)\n",
                 recording / 1e6, 100 * recording / bare);
-    std::printf("engine, 5 breakpoints, 2 watchpoints: %7.1f M instructions/s (%.0f %% of plain)\n",
+    std::printf("  engine, 5 breakpoints, 2 watchpoints: %7.1f M instructions/s (%.0f %% of plain)\n",
                 points / 1e6, 100 * points / plain);
+}
 
+}  // namespace
+
+int main() {
+    speeds(loop_image(1), "a call every 5 instructions:");
+    speeds(loop_image(18), "a call every 22 instructions:");
+    Image image = loop_image(1);
     sim::MemoryHost host;
     dbg::Debugger d(image, {}, host);
     d.add_breakpoint(0xF002);  // LDSP, run once at the start

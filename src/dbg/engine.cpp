@@ -241,6 +241,17 @@ void Debugger::load_watch_values() {
     }
 }
 
+bool Debugger::watch_differs() const {
+    const Machine& m = *machine_;
+    std::size_t i = 0;
+    for (const Watchpoint& w : watchpoints_) {
+        for (std::uint32_t a = w.first; a <= w.last; ++a, ++i) {
+            if (sim::bus_peek(m, static_cast<std::uint16_t>(a)) != watch_values_[i]) return true;
+        }
+    }
+    return false;
+}
+
 bool Debugger::watch_changed(StopEvent& event) {
     const Machine& m = *machine_;
     std::size_t i = 0;
@@ -522,6 +533,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
     const std::uint64_t start_cycles = m.cpu.cycles;
     const std::uint64_t user_limit = m.run.cycle_limit;
     std::uint64_t interrupts = m.cpu.interrupts;
+    const bool watching = !watchpoints_.empty();
     StopEvent e;
     // One step with the bookkeeping; true when the command ends there.
     auto one = [&] {
@@ -539,6 +551,10 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             return true;
         }
         int id = 0;
+        if (watching && watch_changed(e)) {
+            e.pc = m.cpu.pc;
+            return true;
+        }
         if (at_breakpoint(id)) {
             e = breakpoint_hit(id);
             return true;
@@ -549,6 +565,24 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         }
         return false;
     };
+    // A watched byte changed somewhere after `from`: back there and on one
+    // step at a time to the instruction that changed it.
+    auto find_change = [&](std::uint64_t from, std::uint64_t to) {
+        set_marks(false, address, goal == Goal::address_sp);
+        replay_to(from);
+        load_watch_values();
+        while (m.cpu.cycles < to) {
+            std::uint64_t before = m.cpu.cycles;
+            tick(false);
+            if (watch_changed(e)) {
+                e.pc = m.cpu.pc;
+                return;
+            }
+            if (m.cpu.cycles == before) break;
+        }
+        e = stopped(StopKind::watchpoint);
+    };
+    if (watching) load_watch_values();
     if (one()) return e;
     set_marks(true, address, goal == Goal::address_sp);
     for (;;) {
@@ -557,9 +591,14 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         m.run.cycle_limit = limit;
         m.run.next_event = std::min(m.run.next_event, limit);
         m.run.stop = sim::StopReason::none;
+        std::uint64_t slice_start = m.cpu.cycles;
         sim::run(m);
         m.run.cycle_limit = user_limit;
         if (m.cpu.cycles > frontier_) frontier_ = m.cpu.cycles;
+        if (watching && watch_differs()) {
+            find_change(slice_start, m.cpu.cycles);
+            return e;
+        }
         sim::StopReason r = m.run.stop;
         if (budget_ != NEVER && m.cpu.cycles - start_cycles >= budget_) {
             e = stopped(StopKind::cycle_limit);
@@ -610,10 +649,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
     return e;
 }
 
-StopEvent Debugger::run_to(Goal goal, std::uint16_t address, std::uint8_t sp) {
-    if (!watchpoints_.empty()) return forward(goal, 0, address, sp, false);
-    return run_fast(goal, address, sp);
-}
+StopEvent Debugger::run_to(Goal goal, std::uint16_t address, std::uint8_t sp) { return run_fast(goal, address, sp); }
 
 StopEvent Debugger::cont() { return run_to(Goal::none, 0, 0); }
 

@@ -179,6 +179,7 @@ private:
     void apply_injections();
     bool at_breakpoint(int& id);
     bool watch_changed(StopEvent& event);
+    bool watch_differs() const;
     void load_watch_values();
     std::uint64_t previous_position(std::uint64_t before);
     StopEvent reverse_by_line(bool over_calls);
