@@ -194,6 +194,25 @@ TEST(DebugEngine, RunningBackAndForwardAgainGivesIdenticalStates) {
     EXPECT_EQ(e.host.output.substr(0, output.size()), output);
 }
 
+// continue runs the simulator's own loop between calls and returns; one
+// step at a time reaches the very same state, and so does going back there.
+TEST(DebugEngine, ContinueAndSteppingReachTheSameStates) {
+    auto fiftieth = [](const sim::Machine& m) { return m.memory[COUNT] == 50; };
+    Engine fast("some serial input"), slow("some serial input");
+    fast.dbg->add_breakpoint(BUMP, fiftieth);
+    slow.dbg->add_breakpoint(BUMP, fiftieth);
+    ASSERT_EQ(fast.dbg->cont().kind, StopKind::breakpoint);
+    while (slow.dbg->stepi().kind != StopKind::breakpoint) {
+    }
+    MachineState there = fast.dbg->state();
+    EXPECT_TRUE(same_state(there, slow.dbg->state()));
+    EXPECT_EQ(fast.dbg->backtrace().size(), slow.dbg->backtrace().size());
+    EXPECT_EQ(fast.host.output, slow.host.output);
+    fast.dbg->reverse_stepi(100);
+    fast.dbg->stepi(100);
+    EXPECT_TRUE(same_state(there, fast.dbg->state()));
+}
+
 TEST(DebugEngine, ReverseContinueFindsTheLastWriteOfAWatchedByte) {
     DebugConfig config;
     config.snapshot_cycles = 5000;
