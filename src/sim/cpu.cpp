@@ -64,6 +64,7 @@ int take_interrupt(Machine& m) {
     c.pc = read16(m, interrupt_vector(level));
     c.cycles += c.idle ? INTERRUPT_FROM_IDLE_CYCLES : INTERRUPT_CYCLES;
     c.idle = false;
+    ++c.interrupts;
     return level;
 }
 

@@ -25,6 +25,7 @@ struct CpuState {
     std::uint16_t instruction_pc = 0;  // address of the instruction being executed
     std::uint64_t cycles = 0;
     std::uint64_t instructions = 0;
+    std::uint64_t interrupts = 0;  // interrupts taken (a debugger tells them from jumps by it)
 };
 
 // What answers at an address.

@@ -1,0 +1,212 @@
+// The debugger's engine: a simulated machine under control, with
+// breakpoints, watchpoints, stepping by instruction and by source line, a
+// shadow call stack, and a bounded recorded history that execution can run
+// back through. Going back restores a periodic snapshot and executes forward
+// again from it; serial input is recorded as the program takes it, so that
+// re-execution sees the same bytes, and output made again is not sent twice.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "sim/bus.h"
+#include "sim/host.h"
+#include "sim/machine.h"
+#include "sim/program_names.h"
+
+namespace tms7::dbg {
+
+// Everything of a machine that changes as it runs (its layout does not).
+struct MachineState {
+    sim::CpuState cpu;
+    std::array<char8_t, 0x10000> memory{};
+    sim::Peripherals peripherals;
+    sim::Acia acia;
+    sim::RunControl run;
+};
+MachineState capture_state(const sim::Machine& m);
+void restore_state(sim::Machine& m, const MachineState& state);
+// Equal registers, memory, peripherals, timers, serial port and counts (the
+// run's controls, such as when events are looked at next, are left out).
+bool same_state(const MachineState& a, const MachineState& b);
+
+struct DebugConfig {
+    sim::MachineConfig machine;
+    std::uint64_t history_bytes = 256ull << 20;
+    std::uint64_t snapshot_cycles = 1u << 18;  // cycles between two snapshots
+};
+
+using Condition = std::function<bool(const sim::Machine&)>;
+
+struct Breakpoint {
+    int id = 0;
+    std::uint16_t address = 0;
+    bool enabled = true;
+    bool temporary = false;
+    Condition condition;  // empty: always
+    std::uint64_t hits = 0;
+};
+
+enum class WatchKind : std::uint8_t { write, read, access };
+
+// A watched range of the address space: register-file bytes (0000-00FF),
+// peripheral registers (0100-01FF) or memory. A write watch stops when an
+// instruction changes a byte of the range. Read and access watches are
+// refused for now (add_watchpoint gives 0): the CPU reads the register file
+// without the bus, so no hook sees those reads.
+struct Watchpoint {
+    int id = 0;
+    std::uint16_t first = 0, last = 0;
+    WatchKind kind = WatchKind::write;
+    bool enabled = true;
+};
+
+enum class StopKind : std::uint8_t {
+    none,
+    step_done,     // stepi, nexti, finish, step, next, until reached their end
+    breakpoint,
+    watchpoint,
+    program_stop,  // the machine stopped by itself (IDLE for ever, strict opcode, ...)
+    cycle_limit,
+    interrupted,   // the stop flag was raised
+    history_start, // going back reached the oldest recorded state
+    no_frame,      // finish with no routine to finish
+};
+
+struct StopEvent {
+    StopKind kind = StopKind::none;
+    int id = 0;                    // the breakpoint or watchpoint
+    std::uint16_t pc = 0;          // where the machine stands
+    std::uint16_t address = 0;     // the byte a watchpoint saw change
+    std::uint8_t old_value = 0, new_value = 0;
+    std::uint16_t instruction_pc = 0;  // the instruction that changed it
+    sim::StopReason machine_reason = sim::StopReason::none;
+};
+
+enum class FrameKind : std::uint8_t { call, trap, interrupt };
+struct Frame {
+    FrameKind kind = FrameKind::call;
+    std::uint16_t target = 0;          // the routine or handler entered
+    std::uint16_t return_address = 0;
+    std::uint8_t sp = 0;               // SP just after the entry pushed its bytes
+};
+
+struct HistoryInfo {
+    std::uint64_t oldest_cycle = 0, oldest_instruction = 0;
+    std::uint64_t newest_cycle = 0, newest_instruction = 0;
+    std::uint64_t bytes = 0;
+    std::size_t snapshots = 0;
+};
+
+class Debugger {
+public:
+    // A machine laid out as `config` says with `image` loaded and reset. False
+    // from ok() with error() when the layout fails. `host` gives the serial
+    // input and takes the output; it must outlive the debugger.
+    Debugger(const Image& image, const DebugConfig& config, sim::SimHost& host,
+             const sim::ProgramNames* names = nullptr);
+    ~Debugger();
+    Debugger(const Debugger&) = delete;
+    Debugger& operator=(const Debugger&) = delete;
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    const sim::Machine& machine() const { return *machine_; }
+    MachineState state() const { return capture_state(*machine_); }
+
+    int add_breakpoint(std::uint16_t address, Condition condition = {}, bool temporary = false);
+    int add_watchpoint(std::uint16_t first, std::uint16_t last, WatchKind kind = WatchKind::write);
+    bool enable(int id, bool on);
+    bool remove(int id);
+    const std::vector<Breakpoint>& breakpoints() const { return breakpoints_; }
+    const std::vector<Watchpoint>& watchpoints() const { return watchpoints_; }
+
+    // The flag another thread raises to stop a run; checked every few
+    // thousand instructions. Cleared by each command that runs.
+    void set_stop_flag(std::atomic<bool>* flag) { stop_flag_ = flag; }
+    // At most this many cycles more per command (NEVER: no limit).
+    void set_cycle_budget(std::uint64_t cycles) { budget_ = cycles; }
+
+    StopEvent cont();
+    StopEvent stepi(std::uint64_t count = 1);
+    StopEvent nexti(std::uint64_t count = 1);
+    StopEvent finish();
+    StopEvent until(std::uint16_t address);
+    // By source line (with debug information; by instruction without it).
+    StopEvent step();
+    StopEvent next();
+    // Requests interrupt `level` 1-5 now (the chip takes it when enabled).
+    bool raise_interrupt(int level);
+
+    StopEvent reverse_stepi(std::uint64_t count = 1);
+    StopEvent reverse_continue();
+    StopEvent reverse_finish();
+    StopEvent reverse_step();
+    StopEvent reverse_next();
+
+    HistoryInfo history() const;
+    std::uint64_t history_start() const { return history().oldest_cycle; }
+    const std::vector<Frame>& backtrace() const { return frames_; }
+
+    struct Snapshot;  // one recorded state (engine.cpp)
+
+private:
+    struct Injection {
+        std::uint64_t cycle;
+        int level;
+    };
+    class RecordingHost;
+    enum class Goal : std::uint8_t { none, count, address_sp, line };
+
+    bool tick(bool honour_breaks);
+    void track(std::uint16_t pre_pc, std::uint8_t pre_sp, std::uint64_t pre_instructions);
+    StopEvent forward(Goal goal, std::uint64_t count, std::uint16_t address, std::uint8_t sp, bool over_calls);
+    StopEvent run_fast(Goal goal, std::uint16_t address, std::uint8_t sp);
+    StopEvent run_to(Goal goal, std::uint16_t address, std::uint8_t sp);
+    StopEvent breakpoint_hit(int id);
+    void set_marks(bool on, std::uint16_t goal_address, bool goal);
+    void take_snapshot();
+    void trim_history();
+    void replay_to(std::uint64_t cycle);
+    void set_break_bits(bool on);
+    void apply_injections();
+    bool at_breakpoint(int& id);
+    bool watch_changed(StopEvent& event);
+    bool watch_differs() const;
+    void load_watch_values();
+    std::uint64_t previous_position(std::uint64_t before);
+    StopEvent reverse_by_line(bool over_calls);
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> line_of(std::uint16_t address) const;
+    StopEvent stopped(StopKind kind);
+    StopEvent at_history_start();
+
+    std::unique_ptr<sim::Machine> machine_;
+    std::unique_ptr<RecordingHost> host_;
+    const sim::ProgramNames* names_ = nullptr;
+    DebugConfig config_;
+    std::string error_;
+    std::vector<Breakpoint> breakpoints_;
+    std::vector<Watchpoint> watchpoints_;
+    std::vector<std::uint8_t> watch_values_;
+    int next_id_ = 1;
+    std::atomic<bool>* stop_flag_ = nullptr;
+    std::uint64_t budget_ = sim::NEVER;
+    std::vector<Frame> frames_;
+    std::deque<Snapshot> snapshots_;
+    std::vector<Injection> injections_;
+    std::uint64_t frontier_ = 0;  // the latest cycle ever reached
+    std::uint64_t next_snapshot_ = 0;
+    int pulse_level_ = 0;         // INT1/INT3 pin raised for one step
+    // ROM addresses of calls, returns and interrupt handlers: the fast run
+    // stops at them to keep the call stack.
+    std::vector<std::uint16_t> marks_;
+};
+
+}  // namespace tms7::dbg
