@@ -350,6 +350,14 @@ bool Debugger::tick(bool honour_breaks) {
 
 // ---- history ----
 
+void Debugger::restore_snapshot(std::size_t i) {
+    const auto& snapshot = snapshots_[i];
+    restore_state(*machine_, snapshot.state);
+    host_->seek(snapshot.host_cursor);
+    frames_ = snapshot.frames;
+    pulse_level_ = snapshot.pulse_level;
+}
+
 void Debugger::take_snapshot() {
     snapshots_.push_back({capture_state(*machine_), host_->cursor(), frames_, pulse_level_});
     std::uint64_t at = machine_->cpu.cycles;
@@ -720,12 +728,7 @@ StopEvent Debugger::reverse_stepi(std::uint64_t count) {
     Machine& m = *machine_;
     for (std::uint64_t k = 0; k < count; ++k) {
         std::uint64_t now = m.cpu.cycles, found = 0;
-        auto restore = [&](std::size_t i) {
-            restore_state(m, snapshots_[i].state);
-            host_->seek(snapshots_[i].host_cursor);
-            frames_ = snapshots_[i].frames;
-            pulse_level_ = snapshots_[i].pulse_level;
-        };
+        auto restore = [&](std::size_t i) { restore_snapshot(i); };
         set_break_bits(false);
         bool ok = search_back(m, now, snapshots_, [] { return true; }, restore, [&] { tick(false); }, found);
         set_break_bits(true);
@@ -740,10 +743,7 @@ StopEvent Debugger::reverse_continue() {
     std::uint64_t now = m.cpu.cycles, found = 0;
     StopEvent event, last;
     auto restore = [&](std::size_t i) {
-        restore_state(m, snapshots_[i].state);
-        host_->seek(snapshots_[i].host_cursor);
-        frames_ = snapshots_[i].frames;
-        pulse_level_ = snapshots_[i].pulse_level;
+        restore_snapshot(i);
         load_watch_values();
     };
     std::vector<bool> at(0x10000, false);
@@ -783,12 +783,7 @@ StopEvent Debugger::reverse_finish() {
     if (frames_.empty()) return stopped(StopKind::no_frame);
     std::size_t depth = frames_.size();
     std::uint64_t found = 0;
-    auto restore = [&](std::size_t i) {
-        restore_state(m, snapshots_[i].state);
-        host_->seek(snapshots_[i].host_cursor);
-        frames_ = snapshots_[i].frames;
-        pulse_level_ = snapshots_[i].pulse_level;
-    };
+    auto restore = [&](std::size_t i) { restore_snapshot(i); };
     set_break_bits(false);
     bool ok = search_back(m, m.cpu.cycles, snapshots_, [&] { return frames_.size() < depth; }, restore,
                           [&] { tick(false); }, found);
@@ -804,12 +799,7 @@ StopEvent Debugger::reverse_by_line(bool over_calls) {
     if (!start_line) return reverse_stepi(1);
     std::size_t depth = frames_.size();
     std::uint64_t found = 0;
-    auto restore = [&](std::size_t i) {
-        restore_state(m, snapshots_[i].state);
-        host_->seek(snapshots_[i].host_cursor);
-        frames_ = snapshots_[i].frames;
-        pulse_level_ = snapshots_[i].pulse_level;
-    };
+    auto restore = [&](std::size_t i) { restore_snapshot(i); };
     const DebugIndex& index = *names_->index();
     auto hit = [&] {
         if (over_calls && frames_.size() > depth) return false;

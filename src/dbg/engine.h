@@ -173,6 +173,8 @@ private:
     StopEvent breakpoint_hit(int id);
     void set_marks(bool on, std::uint16_t goal_address, bool goal);
     void take_snapshot();
+    // Puts the machine, the host's input, the frames and the pulse level back as snapshot i holds them.
+    void restore_snapshot(std::size_t i);
     void trim_history();
     void replay_to(std::uint64_t cycle);
     void set_break_bits(bool on);
