@@ -1158,9 +1158,22 @@ void CommandSession::cmd_disassemble(Args args) {
         SymbolOffset s = names_.index()->symbol_at(address);
         if (s.symbol != nullptr && s.offset < 0x100) address = static_cast<std::uint16_t>(address - s.offset);
     }
-    std::string modifier = "16i";
-    std::string at = "*" + std::to_string(address);
-    cmd_examine(at, modifier);
+    // Up to 32 instructions; with source lines, until the code of the lines ends.
+    const sim::Machine& m = dbg_.machine();
+    bool lines = !names_.line_place(address).empty();
+    for (int i = 0; i < 32; ++i) {
+        if (i > 0 && lines && names_.line_place(address).empty()) break;
+        std::uint8_t length = 1;
+        std::string text = sim::instruction_text(m, address, length);
+        std::string name = names_.address_name(address);
+        std::string line = std::string(address == m.cpu.pc ? "=> " : "   ") + hex4h(address);
+        if (!name.empty()) line += " <" + name + ">";
+        if (line.size() < 24) line.resize(24, ' ');
+        say(line + " " + text);
+        std::uint16_t next = static_cast<std::uint16_t>(address + std::max<std::uint8_t>(length, 1));
+        if (next < address) break;
+        address = next;
+    }
 }
 
 void CommandSession::cmd_cycles(Args args) {
