@@ -323,6 +323,11 @@ void CommandSession::error(std::string_view text) {
     }
 }
 
+void CommandSession::set_strict(bool strict) {
+    strict_ = strict;
+    const_cast<sim::Machine&>(dbg_.machine()).run.strict = strict;
+}
+
 int CommandSession::exit_code() const {
     if (batch_ && errors_ > 0) return 2;
     return failed_checks_ > 0 ? 1 : 0;
@@ -378,6 +383,8 @@ bool CommandSession::execute(std::string_view line, int number) {
     }
     last_repeatable_ = command->repeatable ? copy : std::string();
     command->run(*this, args, modifier);
+    // A restored state brings back the run's controls of its time.
+    const_cast<sim::Machine&>(dbg_.machine()).run.strict = strict_;
     return !quit_;
 }
 

@@ -45,6 +45,8 @@ public:
 
     // Batch mode: errors name the script's line and make the exit code 2.
     void set_batch(bool batch) { batch_ = batch; }
+    // --strict: kept across the states that going back restores.
+    void set_strict(bool strict);
     // Says where the machine stands (the first words of a session).
     void announce();
     // Runs one line (`number` is its line in the script, for messages).
@@ -123,6 +125,7 @@ private:
     std::vector<std::string> displays_;
     std::uint64_t cycle_mark_ = 0, instruction_mark_ = 0;
     bool quit_ = false;
+    bool strict_ = false;
     friend struct CommandTable;
 };
 

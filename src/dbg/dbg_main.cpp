@@ -190,6 +190,7 @@ int tms7dbg_main(const std::vector<std::string>& args, DbgIo io) {
     }
     CommandSession session(debugger, *names, host, io.write, directory);
     session.set_batch(batch || !io.interactive);
+    session.set_strict(options.strict);
     session.announce();
 
     bool going = true;
