@@ -1,0 +1,1244 @@
+// The debugger's command table and its handlers.
+#include "dbg/commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "common/files.h"
+#include "common/numbers.h"
+#include "common/printable.h"
+#include "debug/debug_index.h"
+#include "sim/bus.h"
+#include "sim/trace.h"
+
+namespace tms7::dbg {
+
+namespace {
+
+std::string hex(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+std::string hex4h(std::uint16_t value) { return hex(value, 4) + "H"; }
+std::string hex2h(std::uint8_t value) { return hex(value, 2) + "H"; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// The first word of `text` and the rest after it.
+std::pair<std::string_view, std::string_view> split_word(std::string_view text) {
+    text = trim(text);
+    std::size_t end = 0;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    return {text.substr(0, end), trim(text.substr(end))};
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string lower(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string value_text(std::int64_t value, char format) {
+    auto bits = static_cast<std::uint32_t>(value < 0 ? (value & 0xFFFF) : value);
+    switch (format) {
+    case 'x': return hex(bits, bits > 0xFF ? 4 : 2) + "H";
+    case 'd': return std::to_string(value);
+    case 'b': {
+        int width = bits > 0xFF ? 16 : 8;
+        std::string s;
+        for (int i = width - 1; i >= 0; --i) s += ((bits >> i) & 1) != 0 ? '1' : '0';
+        return s + "B";
+    }
+    default: return std::to_string(value) + " (" + hex(bits, bits > 0xFF ? 4 : 2) + "H)";
+    }
+}
+
+// A register name as expressions take it: A B SP ST PC Rn Pn.
+enum class Reg : std::uint8_t { none, a, b, sp, st, pc, r, p };
+Reg register_name(std::string_view text, unsigned& number) {
+    if (equal_nocase(text, "A")) return Reg::a;
+    if (equal_nocase(text, "B")) return Reg::b;
+    if (equal_nocase(text, "SP")) return Reg::sp;
+    if (equal_nocase(text, "ST")) return Reg::st;
+    if (equal_nocase(text, "PC")) return Reg::pc;
+    if (text.size() >= 2 && (text[0] == 'R' || text[0] == 'r' || text[0] == 'P' || text[0] == 'p') &&
+        std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        auto n = parse_number(text.substr(1), 255);
+        if (!n) return Reg::none;
+        number = *n;
+        return (text[0] == 'R' || text[0] == 'r') ? Reg::r : Reg::p;
+    }
+    return Reg::none;
+}
+
+}  // namespace
+
+// ---- the serial port ----
+
+sim::ReceiveResult ConsoleHost::receive(std::uint8_t& byte, bool) {
+    if (position_ >= input_.size()) return sim::ReceiveResult::nothing_yet;
+    byte = static_cast<std::uint8_t>(input_[position_++]);
+    if (position_ == input_.size()) {
+        input_.clear();
+        position_ = 0;
+    }
+    return sim::ReceiveResult::byte;
+}
+
+bool ConsoleHost::transmit(std::uint8_t byte) {
+    if (on_output) on_output(byte);
+    return true;
+}
+
+void ConsoleHost::warning(std::string_view text) {
+    if (on_warning) on_warning(text);
+}
+
+// ---- the table ----
+
+struct CommandSession::Command {
+    std::string_view name;
+    std::vector<std::string_view> aliases;
+    std::string_view usage;
+    std::string_view help;
+    bool repeatable;
+    std::function<void(CommandSession&, Args, std::string_view)> run;  // args, the /modifier
+};
+
+struct CommandTable {
+    static const std::vector<CommandSession::Command>& get() {
+        using S = CommandSession;
+        using A = S::Args;
+        using M = std::string_view;
+        static const std::vector<S::Command> table = {
+            {"break", {"b", "br"}, "break [LOCATION]",
+             "Stops before the instruction at LOCATION (the current one without it).\n"
+             "LOCATION: NAME, NAME+N, MODULE.NAME, FILE:LINE (the next line with code\n"
+             "when that one has none), a number or *EXPR.",
+             false, [](S& s, A a, M) { s.cmd_break(a, false); }},
+            {"tbreak", {"tb"}, "tbreak [LOCATION]", "A breakpoint deleted when it is first hit.", false,
+             [](S& s, A a, M) { s.cmd_break(a, true); }},
+            {"delete", {"d"}, "delete [N...]", "Deletes breakpoints and watchpoints N (all of them without N).", false,
+             [](S& s, A a, M) { s.cmd_delete(a); }},
+            {"disable", {}, "disable N...", "Disables breakpoints or watchpoints N.", false,
+             [](S& s, A a, M) { s.cmd_enable(a, false); }},
+            {"enable", {}, "enable N...", "Enables breakpoints or watchpoints N.", false,
+             [](S& s, A a, M) { s.cmd_enable(a, true); }},
+            {"watch", {"wa"}, "watch TARGET",
+             "Stops after an instruction changes a byte of TARGET: @ADDR, @NAME, a range\n"
+             "@FIRST..LAST, a register Rn or a peripheral register Pn. The stop shows\n"
+             "the old and the new value and the instruction that wrote it.",
+             false, [](S& s, A a, M) { s.cmd_watch(a, WatchKind::write); }},
+            {"rwatch", {}, "rwatch TARGET", "Stops when TARGET is read (where the machine can see reads).", false,
+             [](S& s, A a, M) { s.cmd_watch(a, WatchKind::read); }},
+            {"awatch", {}, "awatch TARGET", "Stops when TARGET is read or written.", false,
+             [](S& s, A a, M) { s.cmd_watch(a, WatchKind::access); }},
+            {"continue", {"c", "cont", "fg"}, "continue [N]",
+             "Runs until a breakpoint, a watchpoint, Ctrl-C or the program's own stop;\n"
+             "with N, on until the Nth such stop.",
+             true, [](S& s, A a, M) { s.cmd_run(a); }},
+            {"run", {"r"}, "run", "Runs the program on from where it stands (as continue).", true,
+             [](S& s, A a, M) { s.cmd_run(a); }},
+            {"step", {"s"}, "step [N]",
+             "Runs to the next source line, into calls (by instruction without lines).", true,
+             [](S& s, A a, M) { s.cmd_step(a, false); }},
+            {"next", {"n"}, "next [N]", "Runs to the next source line, over calls.", true,
+             [](S& s, A a, M) { s.cmd_step(a, true); }},
+            {"stepi", {"si"}, "stepi [N]", "Executes N instructions (1 without N), into calls.", true,
+             [](S& s, A a, M) { s.cmd_stepi(a, false); }},
+            {"nexti", {"ni"}, "nexti [N]", "Executes N instructions, over calls.", true,
+             [](S& s, A a, M) { s.cmd_stepi(a, true); }},
+            {"finish", {"fin"}, "finish", "Runs until the current routine returns.", true,
+             [](S& s, A a, M) { s.cmd_finish(a); }},
+            {"until", {"u"}, "until [LOCATION]", "Runs until LOCATION is reached (as next without it).", true,
+             [](S& s, A a, M) { s.cmd_until(a, false); }},
+            {"advance", {}, "advance LOCATION", "Runs until LOCATION is reached.", false,
+             [](S& s, A a, M) { s.cmd_until(a, true); }},
+            {"interrupt", {}, "interrupt N", "Requests interrupt N (1 to 5) now; the chip takes it when enabled.",
+             false, [](S& s, A a, M) { s.cmd_interrupt(a); }},
+            {"reverse-stepi", {"rsi"}, "reverse-stepi [N]", "Goes back N instructions.", true,
+             [](S& s, A a, M) { s.cmd_reverse(a, 0); }},
+            {"reverse-step", {"rs"}, "reverse-step", "Goes back to the previous source line, into calls.", true,
+             [](S& s, A a, M) { s.cmd_reverse(a, 1); }},
+            {"reverse-next", {"rn"}, "reverse-next", "Goes back to the previous source line, over calls.", true,
+             [](S& s, A a, M) { s.cmd_reverse(a, 2); }},
+            {"reverse-finish", {}, "reverse-finish", "Goes back to the call of the current routine.", true,
+             [](S& s, A a, M) { s.cmd_reverse(a, 3); }},
+            {"reverse-continue", {"rc"}, "reverse-continue",
+             "Goes back to the last breakpoint or watched change (the start of the\nrecorded history when none).",
+             true, [](S& s, A a, M) { s.cmd_reverse(a, 4); }},
+            {"backtrace", {"bt", "where"}, "backtrace", "The routines entered and not yet left, innermost first.",
+             false, [](S& s, A a, M) { s.cmd_backtrace(a); }},
+            {"info", {"i"}, "info WHAT",
+             "info breakpoints (b), registers (r), history, line [LOCATION],\nsymbol ADDR, display.", false,
+             [](S& s, A a, M) { s.cmd_info(a); }},
+            {"x", {}, "x/N[b|w|i] WHERE", "Shows N bytes (b), words (w) or instructions (i) from WHERE.", false,
+             [](S& s, A a, M m) { s.cmd_examine(a, m); }},
+            {"print", {"p", "inspect"}, "print[/x|/d|/b] EXPR",
+             "Shows the value of EXPR: numbers (0x12, 12H, $12, 18, 'A'), names, registers\n"
+             "A B SP ST PC Rn Pn, @ADDR or @NAME for a byte of memory, joined by + and -.",
+             false, [](S& s, A a, M m) { s.cmd_print(a, m); }},
+            {"set", {}, "set TARGET = EXPR", "Sets A, B, SP, ST, PC, Rn, Pn or a byte @ADDR, @NAME.", false,
+             [](S& s, A a, M) { s.cmd_set(a); }},
+            {"display", {"disp"}, "display [EXPR]", "Shows EXPR after every stop (the list without EXPR).", false,
+             [](S& s, A a, M) { s.cmd_display(a); }},
+            {"undisplay", {}, "undisplay [N]", "Forgets display N (all without N).", false,
+             [](S& s, A a, M) { s.cmd_undisplay(a); }},
+            {"list", {"l"}, "list [LOCATION]", "Source lines around LOCATION (the current line without it).", false,
+             [](S& s, A a, M) { s.cmd_list(a); }},
+            {"disassemble", {}, "disassemble [LOCATION]",
+             "Instructions from LOCATION (the current routine without it).", false,
+             [](S& s, A a, M) { s.cmd_disassemble(a); }},
+            {"cycles", {}, "cycles [reset]",
+             "Cycles and instructions since reset and since the mark; reset sets the mark.", false,
+             [](S& s, A a, M) { s.cmd_cycles(a); }},
+            {"check", {}, "check EXPR == EXPR | check EXPR != EXPR",
+             "Compares two values; a failed check shows both and makes the exit code 1.", false,
+             [](S& s, A a, M) { s.cmd_check(a); }},
+            {"input", {}, "input TEXT",
+             "Feeds TEXT to the serial port (C escapes: \\n \\r \\t \\0 \\\\ \\xNN;\nquotes around it are removed).",
+             false, [](S& s, A a, M) { s.cmd_input(a); }},
+            {"help", {"h", "?"}, "help [COMMAND]", "Lists the commands, or tells about one.", false,
+             [](S& s, A a, M) { s.cmd_help(a); }},
+            {"quit", {"q", "exit"}, "quit", "Ends the session.", false,
+             [](S& s, A, M) { s.quit_ = true; }},
+        };
+        return table;
+    }
+};
+
+std::vector<std::string> command_names() {
+    std::vector<std::string> names;
+    for (const auto& c : CommandTable::get()) names.emplace_back(c.name);
+    return names;
+}
+
+bool decode_escapes(std::string_view text, std::string& bytes, std::string& message) {
+    bytes.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\\') {
+            bytes += c;
+            continue;
+        }
+        if (++i >= text.size()) {
+            message = "a backslash ends the text";
+            return false;
+        }
+        switch (text[i]) {
+        case 'n': bytes += '\n'; break;
+        case 'r': bytes += '\r'; break;
+        case 't': bytes += '\t'; break;
+        case '0': bytes += '\0'; break;
+        case 'e': bytes += '\x1B'; break;
+        case '\\': bytes += '\\'; break;
+        case '"': bytes += '"'; break;
+        case '\'': bytes += '\''; break;
+        case 'x': {
+            std::size_t n = 0;
+            unsigned value = 0;
+            while (n < 2 && i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+                char d = text[++i];
+                value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(d))
+                                                               ? d - '0'
+                                                               : std::toupper(static_cast<unsigned char>(d)) - 'A' + 10);
+                ++n;
+            }
+            if (n == 0) {
+                message = "\\x needs one or two hexadecimal digits";
+                return false;
+            }
+            bytes += static_cast<char>(value);
+            break;
+        }
+        default:
+            message = std::string("unknown escape \\") + printable_name(std::string_view(&text[i], 1));
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- the session ----
+
+CommandSession::CommandSession(Debugger& debugger, const sim::ProgramNames& names, ConsoleHost& host,
+                               OutputSink out, std::string source_directory)
+    : dbg_(debugger), names_(names), host_(host), out_(std::move(out)),
+      source_directory_(std::move(source_directory)) {
+    host_.on_output = [this](std::uint8_t byte) { program_output(byte); };
+    host_.on_warning = [this](std::string_view text) { say("warning: " + std::string(text)); };
+}
+
+void CommandSession::program_output(std::uint8_t byte) {
+    std::string text;
+    if (!program_line_open_) text = "| ";
+    program_line_open_ = true;
+    if (byte == '\n') {
+        text += '\n';
+        program_line_open_ = false;
+    } else if (byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
+        text += static_cast<char>(byte);
+    } else if (byte != '\r') {
+        text += "\\x" + hex(byte, 2);
+    }
+    out_(text);
+}
+
+void CommandSession::end_program_line() {
+    if (!program_line_open_) return;
+    program_line_open_ = false;
+    out_("\n");
+}
+
+void CommandSession::say(std::string_view text) {
+    end_program_line();
+    std::string line(text);
+    line += '\n';
+    out_(line);
+}
+
+void CommandSession::error(std::string_view text) {
+    ++errors_;
+    if (batch_ && line_number_ > 0) {
+        say("line " + std::to_string(line_number_) + ": error: " + std::string(text));
+    } else {
+        say("error: " + std::string(text));
+    }
+}
+
+void CommandSession::set_strict(bool strict) {
+    strict_ = strict;
+    const_cast<sim::Machine&>(dbg_.machine()).run.strict = strict;
+}
+
+int CommandSession::exit_code() const {
+    if (batch_ && errors_ > 0) return 2;
+    return failed_checks_ > 0 ? 1 : 0;
+}
+
+const CommandSession::Command* CommandSession::find(std::string_view name, std::string& message) const {
+    const auto& table = CommandTable::get();
+    std::string key = lower(name);
+    for (const Command& c : table) {
+        if (c.name == key) return &c;
+        for (std::string_view alias : c.aliases) {
+            if (alias == key) return &c;
+        }
+    }
+    std::vector<const Command*> matches;
+    for (const Command& c : table) {
+        if (!key.empty() && c.name.starts_with(key)) matches.push_back(&c);
+    }
+    if (matches.size() == 1) return matches[0];
+    if (matches.empty()) {
+        message = "unknown command \"" + printable_name(name) + "\" (try help)";
+    } else {
+        message = "ambiguous command \"" + printable_name(name) + "\":";
+        for (const Command* c : matches) message += " " + std::string(c->name);
+    }
+    return nullptr;
+}
+
+bool CommandSession::execute(std::string_view line, int number) {
+    line_number_ = number;
+    line = trim(line);
+    if (line.empty()) {
+        if (last_repeatable_.empty()) return !quit_;
+        line = last_repeatable_;
+    }
+    if (line.front() == '#') return !quit_;
+    std::string copy(line);  // `line` may be last_repeatable_, which the command replaces
+    auto [word, args] = split_word(copy);
+    std::string_view modifier;
+    if (std::size_t slash = word.find('/'); slash != std::string_view::npos) {
+        modifier = word.substr(slash + 1);
+        word = word.substr(0, slash);
+    }
+    std::string message;
+    const Command* command = find(word, message);
+    if (command == nullptr) {
+        error(message);
+        return !quit_;
+    }
+    if (!modifier.empty() && command->name != "x" && command->name != "print") {
+        error(std::string(command->name) + " takes no /modifier");
+        return !quit_;
+    }
+    last_repeatable_ = command->repeatable ? copy : std::string();
+    command->run(*this, args, modifier);
+    // A restored state brings back the run's controls of its time.
+    const_cast<sim::Machine&>(dbg_.machine()).run.strict = strict_;
+    return !quit_;
+}
+
+// ---- places and values ----
+
+std::optional<std::uint32_t> CommandSession::module_here() const {
+    if (names_.index() == nullptr) return std::nullopt;
+    return names_.index()->module_at(dbg_.machine().cpu.pc);
+}
+
+std::string CommandSession::where(std::uint16_t address) const {
+    std::string name = names_.address_name(address);
+    std::string place = names_.line_place(address);
+    std::string text = name;
+    if (!place.empty()) text += (text.empty() ? "" : " ") + ("(" + place + ")");
+    return text.empty() ? hex4h(address) : text + " at " + hex4h(address);
+}
+
+std::string CommandSession::source_line_text(std::uint16_t address) const {
+    const DebugIndex* index = names_.index();
+    if (index == nullptr) return {};
+    const LinkedLine* line = index->line_at(address);
+    auto text = names_.source_text(address);
+    if (line == nullptr || !text) return {};
+    return std::to_string(line->line) + "\t" + *text;
+}
+
+bool CommandSession::parse_term(std::string_view text, std::int64_t& value, std::string& message) const {
+    const sim::Machine& m = dbg_.machine();
+    if (text.empty()) {
+        message = "a value is missing";
+        return false;
+    }
+    if (text.size() == 3 && text.front() == '\'' && text.back() == '\'') {
+        value = static_cast<unsigned char>(text[1]);
+        return true;
+    }
+    if (text.front() == '\'') {
+        std::string bytes;
+        if (text.size() >= 3 && text.back() == '\'' && decode_escapes(text.substr(1, text.size() - 2), bytes, message) &&
+            bytes.size() == 1) {
+            value = static_cast<unsigned char>(bytes[0]);
+            return true;
+        }
+        message = "a character is written 'A' or '\\n', not " + printable_name(text);
+        return false;
+    }
+    if (text.front() == '@') {
+        std::uint16_t address = 0;
+        std::string note;
+        if (!names_.resolve(text.substr(1), module_here(), address, note, message)) return false;
+        value = sim::bus_peek(m, address);
+        return true;
+    }
+    unsigned number = 0;
+    switch (register_name(text, number)) {
+    case Reg::a: value = static_cast<std::uint8_t>(m.memory[0]); return true;
+    case Reg::b: value = static_cast<std::uint8_t>(m.memory[1]); return true;
+    case Reg::sp: value = m.cpu.sp; return true;
+    case Reg::st: value = m.cpu.st; return true;
+    case Reg::pc: value = m.cpu.pc; return true;
+    case Reg::r: value = static_cast<std::uint8_t>(m.memory[number]); return true;
+    case Reg::p: value = sim::bus_peek(m, static_cast<std::uint16_t>(0x100 + number)); return true;
+    case Reg::none: break;
+    }
+    if (auto n = parse_number(text)) {
+        value = *n;
+        return true;
+    }
+    if (names_.index() != nullptr) {
+        std::string why;
+        if (auto v = names_.index()->resolve(text, module_here(), why)) {
+            value = *v;
+            return true;
+        }
+        message = why;
+        return false;
+    }
+    message = "\"" + printable_name(text) + "\" is neither a number nor a register (no names are loaded)";
+    return false;
+}
+
+bool CommandSession::parse_expression(std::string_view text, std::int64_t& value, std::string& message) const {
+    text = trim(text);
+    if (text.empty()) {
+        message = "an expression is missing";
+        return false;
+    }
+    std::int64_t total = 0;
+    int sign = 1;
+    std::size_t i = 0;
+    if (text[0] == '-') {
+        sign = -1;
+        i = 1;
+    } else if (text[0] == '+') {
+        i = 1;
+    }
+    while (true) {
+        // A term runs to the next + or - outside quotes.
+        std::size_t start = i;
+        bool quoted = false;
+        while (i < text.size()) {
+            char c = text[i];
+            if (c == '\'') quoted = !quoted;
+            if (!quoted && (c == '+' || c == '-') && i > start) break;
+            if (quoted && c == '\\') ++i;
+            ++i;
+        }
+        std::int64_t term = 0;
+        if (!parse_term(trim(text.substr(start, std::min(i, text.size()) - start)), term, message)) return false;
+        total += sign * term;
+        if (i >= text.size()) break;
+        sign = text[i] == '-' ? -1 : 1;
+        ++i;
+    }
+    value = total;
+    return true;
+}
+
+bool CommandSession::parse_location(std::string_view text, std::uint16_t& address, std::string& message) {
+    text = trim(text);
+    if (text.empty()) {
+        address = dbg_.machine().cpu.pc;
+        return true;
+    }
+    if (text.front() == '*') {
+        std::int64_t value = 0;
+        if (!parse_expression(text.substr(1), value, message)) return false;
+        if (value < 0 || value > 0xFFFF) {
+            message = "the address " + std::to_string(value) + " lies outside 0000H-FFFFH";
+            return false;
+        }
+        address = static_cast<std::uint16_t>(value);
+        return true;
+    }
+    std::string note;
+    if (!names_.resolve(text, module_here(), address, note, message)) return false;
+    if (!note.empty()) say(note);
+    return true;
+}
+
+std::uint64_t CommandSession::count_argument(Args args, bool& ok) {
+    ok = true;
+    if (trim(args).empty()) return 1;
+    std::int64_t value = 0;
+    std::string message;
+    if (!parse_expression(args, value, message) || value < 1) {
+        error(message.empty() ? "the count must be 1 or more" : message);
+        ok = false;
+        return 0;
+    }
+    return static_cast<std::uint64_t>(value);
+}
+
+// ---- stops ----
+
+void CommandSession::announce() {
+    say("Stopped at reset: " + where(dbg_.machine().cpu.pc));
+    std::string source = source_line_text(dbg_.machine().cpu.pc);
+    if (!source.empty()) say(source);
+}
+
+void CommandSession::report(const StopEvent& event) {
+    std::uint16_t pc = dbg_.machine().cpu.pc;
+    std::string place = where(pc);
+    switch (event.kind) {
+    case StopKind::breakpoint: say("Breakpoint " + std::to_string(event.id) + ", " + place); break;
+    case StopKind::watchpoint:
+        say("Watchpoint " + std::to_string(event.id) + ": " + hex4h(event.address) +
+            (names_.address_name(event.address).empty() ? "" : " (" + names_.address_name(event.address) + ")") +
+            " changed from " + hex2h(event.old_value) + " to " + hex2h(event.new_value) + " by the instruction at " +
+            where(event.instruction_pc));
+        say("Stopped at " + place);
+        break;
+    case StopKind::program_stop: {
+        std::string why = "the program stopped";
+        switch (event.machine_reason) {
+        case sim::StopReason::idle: why = "IDLE that no interrupt can end"; break;
+        case sim::StopReason::undefined_opcode: why = "undefined opcode (--strict)"; break;
+        case sim::StopReason::input_exhausted: why = "the program waits for serial input"; break;
+        case sim::StopReason::output_error: why = "the serial output could not be written"; break;
+        default: break;
+        }
+        say("Program stopped: " + why + ", " + place);
+        break;
+    }
+    case StopKind::cycle_limit: say("Stopped after the cycle budget, " + place); break;
+    case StopKind::interrupted: say("Interrupted, " + place); break;
+    case StopKind::history_start: say("At the start of the recorded history, " + place); break;
+    case StopKind::no_frame: say("No routine to finish, " + place); break;
+    case StopKind::step_done:
+    case StopKind::none: say(place); break;
+    }
+    std::string source = source_line_text(pc);
+    if (!source.empty()) say(source);
+    show_displays();
+}
+
+void CommandSession::show_displays() {
+    for (std::size_t i = 0; i < displays_.size(); ++i) {
+        std::int64_t value = 0;
+        std::string message;
+        std::string shown = parse_expression(displays_[i], value, message) ? value_text(value, 0) : message;
+        say(std::to_string(i + 1) + ": " + displays_[i] + " = " + shown);
+    }
+}
+
+// ---- handlers ----
+
+void CommandSession::cmd_help(Args args) {
+    if (!trim(args).empty()) {
+        std::string message;
+        const Command* c = find(split_word(args).first, message);
+        if (c == nullptr) {
+            error(message);
+            return;
+        }
+        std::string text = std::string(c->usage);
+        if (!c->aliases.empty()) {
+            text += "  (also";
+            for (std::string_view a : c->aliases) text += " " + std::string(a);
+            text += ")";
+        }
+        say(text);
+        say(c->help);
+        return;
+    }
+    say("Commands (any unambiguous beginning of a name will do; an empty line repeats\n"
+        "the last command that runs the program):");
+    for (const Command& c : CommandTable::get()) {
+        std::string text = "  " + std::string(c.usage);
+        std::string first(c.help.substr(0, c.help.find('\n')));
+        if (text.size() < 28) text.resize(28, ' ');
+        else text += "  ";
+        say(text + first);
+    }
+}
+
+void CommandSession::cmd_break(Args args, bool temporary) {
+    std::uint16_t address = 0;
+    std::string message;
+    if (!parse_location(args, address, message)) {
+        error(message);
+        return;
+    }
+    int id = dbg_.add_breakpoint(address, {}, temporary);
+    say(std::string(temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(id) + " at " +
+        where(address));
+}
+
+void CommandSession::cmd_delete(Args args) {
+    if (trim(args).empty()) {
+        std::vector<int> ids;
+        for (const Breakpoint& b : dbg_.breakpoints()) ids.push_back(b.id);
+        for (const Watchpoint& w : dbg_.watchpoints()) ids.push_back(w.id);
+        for (int id : ids) dbg_.remove(id);
+        say("Deleted " + std::to_string(ids.size()) + (ids.size() == 1 ? " breakpoint" : " breakpoints"));
+        return;
+    }
+    for (Args rest = args; !trim(rest).empty();) {
+        auto [word, tail] = split_word(rest);
+        rest = tail;
+        auto id = parse_number(word, 0x7FFFFFFF);
+        if (!id || !dbg_.remove(static_cast<int>(*id))) error("no breakpoint or watchpoint " + printable_name(word));
+    }
+}
+
+void CommandSession::cmd_enable(Args args, bool on) {
+    if (trim(args).empty()) {
+        error(std::string(on ? "enable" : "disable") + " needs the number of a breakpoint or watchpoint");
+        return;
+    }
+    for (Args rest = args; !trim(rest).empty();) {
+        auto [word, tail] = split_word(rest);
+        rest = tail;
+        auto id = parse_number(word, 0x7FFFFFFF);
+        if (!id || !dbg_.enable(static_cast<int>(*id), on)) {
+            error("no breakpoint or watchpoint " + printable_name(word));
+        }
+    }
+}
+
+void CommandSession::cmd_watch(Args args, WatchKind kind) {
+    std::string_view text = trim(args);
+    std::string message;
+    std::uint16_t first = 0, last = 0;
+    unsigned number = 0;
+    Reg reg = register_name(text, number);
+    if (reg == Reg::r) {
+        first = last = static_cast<std::uint16_t>(number);
+    } else if (reg == Reg::p) {
+        first = last = static_cast<std::uint16_t>(0x100 + number);
+    } else if (reg == Reg::a || reg == Reg::b) {
+        first = last = reg == Reg::a ? 0 : 1;
+    } else if (!text.empty() && text.front() == '@') {
+        std::string_view body = text.substr(1);
+        std::size_t dots = body.find("..");
+        std::string note;
+        if (!names_.resolve(trim(body.substr(0, dots)), module_here(), first, note, message)) {
+            error(message);
+            return;
+        }
+        last = first;
+        if (dots != std::string_view::npos &&
+            !names_.resolve(trim(body.substr(dots + 2)), module_here(), last, note, message)) {
+            error(message);
+            return;
+        }
+        if (last < first) {
+            error("the range " + printable_name(text) + " ends before it starts");
+            return;
+        }
+    } else {
+        error("watch takes @ADDR, @NAME, @FIRST..LAST, A, B, Rn or Pn, not \"" + printable_name(text) + "\"");
+        return;
+    }
+    int id = dbg_.add_watchpoint(first, last, kind);
+    if (id == 0) {
+        error(kind == WatchKind::write ? "this watchpoint cannot be set"
+                                       : "read and access watchpoints are not available: the CPU reads its "
+                                         "registers without the bus; use watch");
+        return;
+    }
+    std::string range = first == last ? hex4h(first) : hex4h(first) + ".." + hex4h(last);
+    std::string name = names_.address_name(first);
+    say("Watchpoint " + std::to_string(id) + ": " + range + (name.empty() ? "" : " (" + name + ")"));
+}
+
+void CommandSession::cmd_run(Args args) {
+    bool ok = true;
+    std::uint64_t count = count_argument(args, ok);
+    if (!ok) return;
+    StopEvent event;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        event = dbg_.cont();
+        if (event.kind != StopKind::breakpoint && event.kind != StopKind::watchpoint) break;
+    }
+    report(event);
+}
+
+void CommandSession::cmd_step(Args args, bool over) {
+    bool ok = true;
+    std::uint64_t count = count_argument(args, ok);
+    if (!ok) return;
+    StopEvent event;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        event = over ? dbg_.next() : dbg_.step();
+        if (event.kind != StopKind::step_done) break;
+    }
+    report(event);
+}
+
+void CommandSession::cmd_stepi(Args args, bool over) {
+    bool ok = true;
+    std::uint64_t count = count_argument(args, ok);
+    if (!ok) return;
+    report(over ? dbg_.nexti(count) : dbg_.stepi(count));
+}
+
+void CommandSession::cmd_finish(Args args) {
+    if (!trim(args).empty()) {
+        error("finish takes no argument");
+        return;
+    }
+    const auto& frames = dbg_.backtrace();
+    if (!frames.empty()) say("Run till exit from " + where(frames.back().target));
+    report(dbg_.finish());
+}
+
+void CommandSession::cmd_until(Args args, bool advance) {
+    if (trim(args).empty()) {
+        if (advance) {
+            error("advance needs a location");
+            return;
+        }
+        report(dbg_.next());
+        return;
+    }
+    std::uint16_t address = 0;
+    std::string message;
+    if (!parse_location(args, address, message)) {
+        error(message);
+        return;
+    }
+    report(dbg_.until(address));
+}
+
+void CommandSession::cmd_interrupt(Args args) {
+    auto level = parse_number(trim(args), 0xFF);
+    if (!level || !dbg_.raise_interrupt(static_cast<int>(*level))) {
+        error("interrupt takes a level from 1 to 5, not \"" + printable_name(trim(args)) + "\"");
+        return;
+    }
+    say("INT" + std::to_string(*level) + " requested");
+}
+
+void CommandSession::cmd_reverse(Args args, int which) {
+    if (which != 0 && !trim(args).empty()) {
+        error("this command takes no argument");
+        return;
+    }
+    bool ok = true;
+    std::uint64_t count = which == 0 ? count_argument(args, ok) : 1;
+    if (!ok) return;
+    switch (which) {
+    case 0: report(dbg_.reverse_stepi(count)); break;
+    case 1: report(dbg_.reverse_step()); break;
+    case 2: report(dbg_.reverse_next()); break;
+    case 3: report(dbg_.reverse_finish()); break;
+    default: report(dbg_.reverse_continue()); break;
+    }
+}
+
+void CommandSession::cmd_backtrace(Args) {
+    const auto& frames = dbg_.backtrace();
+    std::uint16_t pc = dbg_.machine().cpu.pc;
+    say("#0  " + where(pc));
+    int n = 1;
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it, ++n) {
+        const char* how = it->kind == FrameKind::call ? "called " : it->kind == FrameKind::trap ? "trapped into "
+                                                                                                  : "interrupted by ";
+        std::string target = names_.address_name(it->target);
+        say("#" + std::to_string(n) + "  " + where(it->return_address) + ", " + how +
+            (target.empty() ? hex4h(it->target) : target));
+    }
+}
+
+void CommandSession::cmd_info(Args args) {
+    auto [what, rest] = split_word(args);
+    std::string w = lower(what);
+    auto is = [&](std::string_view name, std::size_t shortest) {
+        return w.size() >= shortest && name.starts_with(w);
+    };
+    if (w.empty()) error("info what? breakpoints, registers, history, line, symbol or display");
+    else if (is("breakpoints", 1) || is("watchpoints", 1)) info_breakpoints();
+    else if (is("registers", 1)) info_registers();
+    else if (is("history", 1)) info_history();
+    else if (is("line", 1)) info_line(rest);
+    else if (is("symbol", 1)) info_symbol(rest);
+    else if (is("display", 1)) info_display();
+    else error("info " + printable_name(what) + "? breakpoints, registers, history, line, symbol or display");
+}
+
+void CommandSession::info_breakpoints() {
+    if (dbg_.breakpoints().empty() && dbg_.watchpoints().empty()) {
+        say("No breakpoints or watchpoints.");
+        return;
+    }
+    say("Num  Type        Enb  Where");
+    for (const Breakpoint& b : dbg_.breakpoints()) {
+        std::string line = std::to_string(b.id);
+        line.resize(5, ' ');
+        line += b.temporary ? "tbreak      " : "breakpoint  ";
+        line += b.enabled ? "y    " : "n    ";
+        line += where(b.address);
+        if (b.hits > 0) line += ", hit " + std::to_string(b.hits) + (b.hits == 1 ? " time" : " times");
+        say(line);
+    }
+    for (const Watchpoint& w : dbg_.watchpoints()) {
+        std::string line = std::to_string(w.id);
+        line.resize(5, ' ');
+        line += w.kind == WatchKind::write ? "watch       " : w.kind == WatchKind::read ? "rwatch      " : "awatch      ";
+        line += w.enabled ? "y    " : "n    ";
+        line += w.first == w.last ? hex4h(w.first) : hex4h(w.first) + ".." + hex4h(w.last);
+        std::string name = names_.address_name(w.first);
+        if (!name.empty()) line += " (" + name + ")";
+        say(line);
+    }
+}
+
+void CommandSession::info_registers() {
+    const sim::Machine& m = dbg_.machine();
+    auto a = static_cast<std::uint8_t>(m.memory[0]);
+    auto b = static_cast<std::uint8_t>(m.memory[1]);
+    say("A  = " + hex2h(a) + "  B  = " + hex2h(b) + "  SP = " + hex2h(m.cpu.sp));
+    std::string flags;
+    auto flag = [&](std::uint8_t bit, const char* name) {
+        if ((m.cpu.st & bit) == 0) return;
+        flags += flags.empty() ? "" : ", ";
+        flags += name;
+    };
+    flag(sim::ST_C, "carry");
+    flag(sim::ST_N, "negative");
+    flag(sim::ST_Z, "zero");
+    flag(sim::ST_I, "interrupts enabled");
+    say("ST = " + hex2h(m.cpu.st) + "  (" + (flags.empty() ? std::string("no flags") : flags) + ")");
+    say("PC = " + hex4h(m.cpu.pc) + "  " + where(m.cpu.pc));
+}
+
+void CommandSession::info_history() {
+    HistoryInfo h = dbg_.history();
+    const sim::Machine& m = dbg_.machine();
+    say("Recorded from cycle " + std::to_string(h.oldest_cycle) + " (instruction " +
+        std::to_string(h.oldest_instruction) + ") to cycle " + std::to_string(h.newest_cycle) + " (instruction " +
+        std::to_string(h.newest_instruction) + ")");
+    say("Now at cycle " + std::to_string(m.cpu.cycles) + " (instruction " + std::to_string(m.cpu.instructions) +
+        "); " + std::to_string(h.snapshots) + " snapshots, " + std::to_string(h.bytes / 1024) + " KB");
+}
+
+void CommandSession::info_line(Args args) {
+    std::uint16_t address = 0;
+    std::string message;
+    if (!parse_location(args, address, message)) {
+        error(message);
+        return;
+    }
+    const DebugIndex* index = names_.index();
+    const LinkedLine* line = index != nullptr ? index->line_at(address) : nullptr;
+    if (line == nullptr) {
+        say("No line is known for " + where(address));
+        return;
+    }
+    say("Line " + std::to_string(line->line) + " of " + names_.line_place(address).substr(0, names_.line_place(address).rfind(':')) +
+        " is at " + hex4h(static_cast<std::uint16_t>(line->address)) +
+        (line->last != line->address ? ".." + hex4h(static_cast<std::uint16_t>(line->last)) : std::string()) + " (" +
+        (names_.address_name(static_cast<std::uint16_t>(line->address)).empty()
+             ? hex4h(static_cast<std::uint16_t>(line->address))
+             : names_.address_name(static_cast<std::uint16_t>(line->address))) +
+        ")");
+}
+
+void CommandSession::info_symbol(Args args) {
+    std::int64_t value = 0;
+    std::string message;
+    if (!parse_expression(args, value, message)) {
+        error(message);
+        return;
+    }
+    auto address = static_cast<std::uint16_t>(value);
+    std::string name = names_.address_name(address);
+    if (name.empty()) {
+        say("No symbol matches " + hex4h(address));
+        return;
+    }
+    std::string text = name + " at " + hex4h(address);
+    if (const DebugIndex* index = names_.index()) {
+        if (auto module = index->module_at(address); module && *module < index->debug().modules.size()) {
+            text += " in module " + index->debug().modules[*module].name;
+        }
+    }
+    say(text);
+}
+
+void CommandSession::info_display() {
+    if (displays_.empty()) say("No displays.");
+    for (std::size_t i = 0; i < displays_.size(); ++i) say(std::to_string(i + 1) + ": " + displays_[i]);
+}
+
+void CommandSession::cmd_examine(Args args, std::string_view modifier) {
+    std::uint64_t count = 1;
+    char format = 'b';
+    std::size_t digits = 0;
+    while (digits < modifier.size() && std::isdigit(static_cast<unsigned char>(modifier[digits]))) ++digits;
+    if (digits > 0) {
+        auto n = parse_number(modifier.substr(0, digits), 0x10000);
+        if (!n || *n == 0) {
+            error("x/N: N from 1 to 65536");
+            return;
+        }
+        count = *n;
+    }
+    std::string_view rest = modifier.substr(digits);
+    if (rest.size() > 1 || (rest.size() == 1 && rest != "b" && rest != "w" && rest != "i")) {
+        error("x/N[b|w|i]: not /" + printable_name(modifier));
+        return;
+    }
+    if (!rest.empty()) format = rest[0];
+    std::uint16_t address = 0;
+    std::string message;
+    std::string_view where_text = trim(args);
+    if (!where_text.empty() && where_text.front() == '@') where_text.remove_prefix(1);
+    if (!parse_location(where_text, address, message)) {
+        std::int64_t value = 0;
+        std::string second;
+        if (!parse_expression(where_text, value, second)) {
+            error(message);
+            return;
+        }
+        address = static_cast<std::uint16_t>(value);
+    }
+    const sim::Machine& m = dbg_.machine();
+    if (format == 'i') {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::uint8_t length = 1;
+            std::string text = sim::instruction_text(m, address, length);
+            std::string name = names_.address_name(address);
+            std::string line = std::string(address == m.cpu.pc ? "=> " : "   ") + hex4h(address);
+            if (!name.empty()) line += " <" + name + ">";
+            if (line.size() < 24) line.resize(24, ' ');
+            say(line + " " + text);
+            address = static_cast<std::uint16_t>(address + std::max<std::uint8_t>(length, 1));
+        }
+        return;
+    }
+    std::size_t step = format == 'w' ? 2 : 1;
+    std::size_t per_row = format == 'w' ? 8 : 16;
+    for (std::uint64_t i = 0; i < count;) {
+        std::string line = hex4h(address) + ":";
+        for (std::size_t k = 0; k < per_row / step && i < count; ++k, ++i) {
+            std::uint8_t high = sim::bus_peek(m, address);
+            if (format == 'w') {
+                std::uint8_t low = sim::bus_peek(m, static_cast<std::uint16_t>(address + 1));
+                line += " " + hex(static_cast<std::uint32_t>(high << 8 | low), 4);
+            } else {
+                line += " " + hex(high, 2);
+            }
+            address = static_cast<std::uint16_t>(address + step);
+        }
+        say(line);
+    }
+}
+
+void CommandSession::cmd_print(Args args, std::string_view modifier) {
+    char format = 0;
+    if (modifier == "x" || modifier == "d" || modifier == "b") {
+        format = modifier[0];
+    } else if (!modifier.empty()) {
+        error("print takes /x, /d or /b, not /" + printable_name(modifier));
+        return;
+    }
+    std::int64_t value = 0;
+    std::string message;
+    if (!parse_expression(args, value, message)) {
+        error(message);
+        return;
+    }
+    say(value_text(value, format));
+}
+
+void CommandSession::cmd_set(Args args) {
+    std::string_view text = trim(args);
+    if (text.starts_with("var ")) text = trim(text.substr(4));
+    std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        error("set TARGET = VALUE, such as set R5 = 3 or set @BUF = 'A'");
+        return;
+    }
+    std::string_view target = trim(text.substr(0, equals));
+    std::int64_t value = 0;
+    std::string message;
+    if (!parse_expression(text.substr(equals + 1), value, message)) {
+        error(message);
+        return;
+    }
+    // The engine hands out its machine read-only; a value set by hand is a
+    // change from outside the program, written straight into the state.
+    auto& m = const_cast<sim::Machine&>(dbg_.machine());
+    unsigned number = 0;
+    Reg reg = register_name(target, number);
+    bool wide = reg == Reg::pc;
+    if (value < (wide ? 0 : -128) || value > (wide ? 0xFFFF : 0xFF)) {
+        error(std::to_string(value) + " does not fit " + printable_name(target));
+        return;
+    }
+    auto byte = static_cast<std::uint8_t>(value & 0xFF);
+    switch (reg) {
+    case Reg::a: sim::bus_poke(m, 0, byte); return;
+    case Reg::b: sim::bus_poke(m, 1, byte); return;
+    case Reg::sp: m.cpu.sp = byte; return;
+    case Reg::st: m.cpu.st = byte; return;
+    case Reg::pc: m.cpu.pc = static_cast<std::uint16_t>(value); return;
+    case Reg::r: sim::bus_poke(m, static_cast<std::uint16_t>(number), byte); return;
+    case Reg::p: sim::bus_poke(m, static_cast<std::uint16_t>(0x100 + number), byte); return;
+    case Reg::none: break;
+    }
+    if (target.empty() || target.front() != '@') {
+        error("set takes A, B, SP, ST, PC, Rn, Pn, @ADDR or @NAME, not \"" + printable_name(target) + "\"");
+        return;
+    }
+    std::uint16_t address = 0;
+    std::string note;
+    if (!names_.resolve(target.substr(1), module_here(), address, note, message)) {
+        error(message);
+        return;
+    }
+    sim::bus_poke(m, address, byte);
+}
+
+void CommandSession::cmd_display(Args args) {
+    std::string_view text = trim(args);
+    if (text.empty()) {
+        show_displays();
+        return;
+    }
+    std::int64_t value = 0;
+    std::string message;
+    if (!parse_expression(text, value, message)) {
+        error(message);
+        return;
+    }
+    displays_.emplace_back(text);
+    say(std::to_string(displays_.size()) + ": " + std::string(text) + " = " + value_text(value, 0));
+}
+
+void CommandSession::cmd_undisplay(Args args) {
+    if (trim(args).empty()) {
+        displays_.clear();
+        return;
+    }
+    auto n = parse_number(trim(args), 0xFFFF);
+    if (!n || *n == 0 || *n > displays_.size()) {
+        error("no display " + printable_name(trim(args)));
+        return;
+    }
+    displays_.erase(displays_.begin() + static_cast<std::ptrdiff_t>(*n - 1));
+}
+
+std::optional<std::string> CommandSession::file_line(std::uint32_t file, std::uint32_t line) const {
+    // Reading a whole file per line shown is fine for a listing of ten lines
+    // a command; the text stays in the cache of the last file asked for.
+    static thread_local std::pair<std::string, std::vector<std::size_t>> cache;
+    static thread_local std::string cached_path;
+    const DebugIndex* index = names_.index();
+    if (index == nullptr || file >= index->debug().files.size() || line == 0) return std::nullopt;
+    const std::string& path = index->debug().files[file].path;
+    if (path != cached_path) {
+        cached_path = path;
+        cache.first.clear();
+        cache.second.clear();
+        std::string reason;
+        bool ok = !path.empty() && read_whole_file(path, cache.first, reason);
+        if (!ok && !path.empty() && path[0] != '/' && !source_directory_.empty()) {
+            ok = read_whole_file(source_directory_ + path, cache.first, reason);
+        }
+        if (!ok) cache.first.clear();
+        if (!cache.first.empty()) cache.second.push_back(0);
+        for (std::size_t i = 0; i < cache.first.size(); ++i) {
+            if (cache.first[i] == '\n' && i + 1 < cache.first.size()) cache.second.push_back(i + 1);
+        }
+    }
+    if (line > cache.second.size()) return std::nullopt;
+    std::size_t from = cache.second[line - 1];
+    std::size_t to = cache.first.find('\n', from);
+    if (to == std::string::npos) to = cache.first.size();
+    std::string text = cache.first.substr(from, to - from);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\x1A')) text.pop_back();
+    for (char& c : text) {
+        if (c == '\t') c = ' ';
+    }
+    return text;
+}
+
+void CommandSession::cmd_list(Args args) {
+    std::uint16_t address = 0;
+    std::string message;
+    if (!parse_location(args, address, message)) {
+        error(message);
+        return;
+    }
+    const DebugIndex* index = names_.index();
+    const LinkedLine* line = index != nullptr ? index->line_at(address) : nullptr;
+    if (line == nullptr) {
+        error("no source line is known for " + where(address));
+        return;
+    }
+    const LinkedLine* current = index->line_at(dbg_.machine().cpu.pc);
+    std::uint32_t first = line->line > 5 ? line->line - 5 : 1;
+    bool any = false;
+    for (std::uint32_t n = first; n < first + 10; ++n) {
+        auto text = file_line(line->file, n);
+        if (!text) break;
+        any = true;
+        bool here = current != nullptr && current->file == line->file && current->line == n;
+        say(std::string(here ? "=> " : "   ") + std::to_string(n) + "\t" + *text);
+    }
+    if (!any) error("the source of " + names_.line_place(address) + " cannot be read");
+}
+
+void CommandSession::cmd_disassemble(Args args) {
+    std::uint16_t address = 0;
+    std::string message;
+    if (!parse_location(args, address, message)) {
+        error(message);
+        return;
+    }
+    // Without a location: from the label that holds the current instruction.
+    if (trim(args).empty() && names_.index() != nullptr) {
+        SymbolOffset s = names_.index()->symbol_at(address);
+        if (s.symbol != nullptr && s.offset < 0x100) address = static_cast<std::uint16_t>(address - s.offset);
+    }
+    // Up to 32 instructions; with source lines, until the code of the lines ends.
+    const sim::Machine& m = dbg_.machine();
+    bool lines = !names_.line_place(address).empty();
+    for (int i = 0; i < 32; ++i) {
+        if (i > 0 && lines && names_.line_place(address).empty()) break;
+        std::uint8_t length = 1;
+        std::string text = sim::instruction_text(m, address, length);
+        std::string name = names_.address_name(address);
+        std::string line = std::string(address == m.cpu.pc ? "=> " : "   ") + hex4h(address);
+        if (!name.empty()) line += " <" + name + ">";
+        if (line.size() < 24) line.resize(24, ' ');
+        say(line + " " + text);
+        std::uint16_t next = static_cast<std::uint16_t>(address + std::max<std::uint8_t>(length, 1));
+        if (next < address) break;
+        address = next;
+    }
+}
+
+void CommandSession::cmd_cycles(Args args) {
+    const sim::Machine& m = dbg_.machine();
+    if (lower(trim(args)) == "reset") {
+        cycle_mark_ = m.cpu.cycles;
+        instruction_mark_ = m.cpu.instructions;
+        say("Cycle count mark set at cycle " + std::to_string(m.cpu.cycles));
+        return;
+    }
+    if (!trim(args).empty()) {
+        error("cycles takes nothing or reset");
+        return;
+    }
+    std::string text = std::to_string(m.cpu.cycles) + " cycles, " + std::to_string(m.cpu.instructions) +
+                       " instructions since reset";
+    if (m.cpu.cycles >= cycle_mark_ && (cycle_mark_ != 0 || instruction_mark_ != 0)) {
+        text += "; " + std::to_string(m.cpu.cycles - cycle_mark_) + " cycles, " +
+                std::to_string(m.cpu.instructions - instruction_mark_) + " instructions since the mark";
+    }
+    say(text);
+}
+
+void CommandSession::cmd_check(Args args) {
+    std::string_view text = trim(args);
+    std::size_t op = text.find("==");
+    bool equal = true;
+    if (op == std::string_view::npos) {
+        op = text.find("!=");
+        equal = false;
+    }
+    if (op == std::string_view::npos) {
+        error("check EXPR == EXPR or check EXPR != EXPR");
+        return;
+    }
+    std::string_view left = trim(text.substr(0, op)), right = trim(text.substr(op + 2));
+    std::int64_t a = 0, b = 0;
+    std::string message;
+    if (!parse_expression(left, a, message) || !parse_expression(right, b, message)) {
+        error(message);
+        return;
+    }
+    if ((a == b) == equal) return;
+    ++failed_checks_;
+    std::string where_text = batch_ && line_number_ > 0 ? "line " + std::to_string(line_number_) + ": " : "";
+    say(where_text + "check failed: " + std::string(text) + ": " + std::string(left) + " is " + value_text(a, 0) +
+        ", " + std::string(right) + " is " + value_text(b, 0));
+}
+
+void CommandSession::cmd_input(Args args) {
+    std::string_view text = trim(args);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    std::string bytes, message;
+    if (!decode_escapes(text, bytes, message)) {
+        error("input: " + message);
+        return;
+    }
+    host_.feed(bytes);
+}
+
+}  // namespace tms7::dbg

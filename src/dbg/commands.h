@@ -1,0 +1,139 @@
+// The debugger's commands: a table of names, abbreviations, help texts and
+// handlers over a Debugger, reading one line at a time and writing what it
+// has to say to a sink, so that the terminal program and the tests drive the
+// same code. The program's serial output goes to the same sink, each of its
+// lines marked with "| " so that it stands apart from the debugger's lines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbg/engine.h"
+#include "sim/host.h"
+#include "sim/program_names.h"
+
+namespace tms7::dbg {
+
+using OutputSink = std::function<void(std::string_view)>;
+
+// The serial port of a debugging session: input queued by the `input`
+// command and --input, output handed to `on_output` as it is sent.
+class ConsoleHost : public sim::SimHost {
+public:
+    void feed(std::string_view bytes) { input_.append(bytes); }
+    sim::ReceiveResult receive(std::uint8_t& byte, bool may_wait) override;
+    bool transmit(std::uint8_t byte) override;
+    bool output_failed() const override { return false; }
+    void warning(std::string_view text) override;
+    std::function<void(std::uint8_t)> on_output;
+    std::function<void(std::string_view)> on_warning;
+
+private:
+    std::string input_;
+    std::size_t position_ = 0;
+};
+
+class CommandSession {
+public:
+    // `source_directory` is where relative source paths of the debug
+    // information are looked for too (the debug file's folder).
+    CommandSession(Debugger& debugger, const sim::ProgramNames& names, ConsoleHost& host, OutputSink out,
+                   std::string source_directory = {});
+
+    // Batch mode: errors name the script's line and make the exit code 2.
+    void set_batch(bool batch) { batch_ = batch; }
+    // --strict: kept across the states that going back restores.
+    void set_strict(bool strict);
+    // Says where the machine stands (the first words of a session).
+    void announce();
+    // Runs one line (`number` is its line in the script, for messages).
+    // False once the session should end (quit).
+    bool execute(std::string_view line, int number = 0);
+    // 2 after an error in batch mode, 1 after a failed check, else 0.
+    int exit_code() const;
+    // The program's serial output, marked apart from the debugger's lines.
+    void program_output(std::uint8_t byte);
+    // Ends an unfinished line of program output.
+    void end_program_line();
+
+    struct Command;
+    using Args = std::string_view;
+
+private:
+    void say(std::string_view text);
+    void error(std::string_view text);
+    const Command* find(std::string_view name, std::string& message) const;
+
+    bool parse_expression(std::string_view text, std::int64_t& value, std::string& message) const;
+    bool parse_term(std::string_view text, std::int64_t& value, std::string& message) const;
+    bool parse_location(std::string_view text, std::uint16_t& address, std::string& message);
+    std::optional<std::uint32_t> module_here() const;
+    std::string where(std::uint16_t address) const;
+    std::string source_line_text(std::uint16_t address) const;
+    void report(const StopEvent& event);
+    void show_displays();
+    std::uint64_t count_argument(Args args, bool& ok);
+    std::optional<std::string> file_line(std::uint32_t file, std::uint32_t line) const;
+
+    // Handlers.
+    void cmd_help(Args args);
+    void cmd_break(Args args, bool temporary);
+    void cmd_delete(Args args);
+    void cmd_enable(Args args, bool on);
+    void cmd_watch(Args args, WatchKind kind);
+    void cmd_run(Args args);
+    void cmd_step(Args args, bool over);
+    void cmd_stepi(Args args, bool over);
+    void cmd_finish(Args args);
+    void cmd_until(Args args, bool advance);
+    void cmd_interrupt(Args args);
+    void cmd_reverse(Args args, int which);
+    void cmd_info(Args args);
+    void cmd_backtrace(Args args);
+    void cmd_examine(Args args, std::string_view modifier);
+    void cmd_print(Args args, std::string_view modifier);
+    void cmd_set(Args args);
+    void cmd_display(Args args);
+    void cmd_undisplay(Args args);
+    void cmd_list(Args args);
+    void cmd_disassemble(Args args);
+    void cmd_cycles(Args args);
+    void cmd_check(Args args);
+    void cmd_input(Args args);
+
+    void info_breakpoints();
+    void info_registers();
+    void info_history();
+    void info_line(Args args);
+    void info_symbol(Args args);
+    void info_display();
+
+    Debugger& dbg_;
+    const sim::ProgramNames& names_;
+    ConsoleHost& host_;
+    OutputSink out_;
+    std::string source_directory_;
+    bool batch_ = false;
+    int line_number_ = 0;
+    int errors_ = 0;
+    int failed_checks_ = 0;
+    bool program_line_open_ = false;
+    std::string last_repeatable_;
+    std::vector<std::string> displays_;
+    std::uint64_t cycle_mark_ = 0, instruction_mark_ = 0;
+    bool quit_ = false;
+    bool strict_ = false;
+    friend struct CommandTable;
+};
+
+// The commands' names and help as `help` lists them (for the manual's tests).
+std::vector<std::string> command_names();
+
+// Decodes C escapes (\n \r \t \0 \\ \" \' \xNN \e); false with a message for
+// a bad one.
+bool decode_escapes(std::string_view text, std::string& bytes, std::string& message);
+
+}  // namespace tms7::dbg

@@ -1,0 +1,35 @@
+// The tms7dbg program: the simulator's options and the debugger's own, the
+// image and its names loaded, then a session of commands read line by line
+// from a reader the terminal program gives (line editing, a script, or
+// standard input).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tms7::dbg {
+
+struct DbgIo {
+    // The next command line without its end, or nothing at the end of input.
+    // `prompt` is shown first when the reader is a terminal.
+    std::function<std::optional<std::string>(const std::string& prompt)> read_line;
+    // Where the session's output and the program's go.
+    std::function<void(std::string_view)> write;
+    std::function<void(std::string_view)> write_error;
+    // True when commands come from a terminal (a prompt, no line numbers).
+    bool interactive = false;
+    // Whether line editing is built in (told by --help).
+    bool line_editing = false;
+    // Raised by Ctrl-C to stop a run.
+    std::atomic<bool>* stop_flag = nullptr;
+};
+
+// The arguments after the program name; the exit code. `-x FILE` replaces
+// io.read_line with the script's lines.
+int tms7dbg_main(const std::vector<std::string>& args, DbgIo io);
+
+}  // namespace tms7::dbg

@@ -1,0 +1,321 @@
+// tms7dbg's commands over a two-module program with its debug record: the
+// command session driven in memory, and the tool run on a script.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "dbg/commands.h"
+#include "dbg/engine.h"
+#include "debug/debug_format.h"
+#include "image/image.h"
+#include "support/link_support.h"
+
+namespace tms7 {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tms7::dbg;
+
+const char* const MAIN_SOURCE =
+    "* main.zsx: counts up by threes through ADD3\n"
+    "        NAME    MAIN\n"
+    "        PUBLIC  START\n"
+    "        EXTERN  ADD3\n"
+    "COUNT   EQU     2000H\n"
+    "        ORG     0F000H\n"
+    "START   MOV     %60H,B\n"
+    "        LDSP\n"
+    "        CLR     A\n"
+    "LOOP    CALL    @ADD3\n"
+    "        STA     @COUNT\n"
+    "        JMP     LOOP\n"
+    "        ORG     0FFFEH\n"
+    "        DATA    START\n"
+    "        END     START\n";
+
+const char* const UTIL_SOURCE =
+    "* util.zsx: ADD3 adds three to A and keeps it in COUNT\n"
+    "        MODULE  UTIL\n"
+    "        PUBLIC  ADD3\n"
+    "COUNT   EQU     2001H\n"
+    "        ORG     0F100H\n"
+    "ADD3    ADD     %3,A\n"
+    "        STA     @COUNT\n"
+    "        RETS\n"
+    "        END\n";
+
+LinkedLine line(std::uint16_t first, std::uint16_t last, std::uint16_t module, std::uint32_t at) {
+    LinkedLine l;
+    l.address = first;
+    l.last = last;
+    l.module = module;
+    l.file = module;
+    l.line = at;
+    l.column = 9;
+    return l;
+}
+
+LinkedSymbol symbol(const char* name, DebugSymbolKind kind, DebugScope scope, std::uint32_t module,
+                    std::uint32_t value, std::uint32_t at) {
+    return {name, kind, scope, module, LINKED_ABSOLUTE, value, module, at, 1};
+}
+
+// What tms7link records for the two modules, as the listings place them.
+LinkedDebug program_debug() {
+    using K = DebugSymbolKind;
+    using S = DebugScope;
+    LinkedDebug d;
+    d.modules = {{"MAIN", "m1.r12", 0, true, true}, {"UTIL", "m2.r12", 0, false, true}};
+    d.files = {{"main.zsx", "main.zsx"}, {"util.zsx", "util.zsx"}};
+    d.lines = {line(0xF000, 0xF001, 0, 7),  line(0xF002, 0xF002, 0, 8), line(0xF003, 0xF003, 0, 9),
+               line(0xF004, 0xF006, 0, 10), line(0xF007, 0xF009, 0, 11), line(0xF00A, 0xF00B, 0, 12),
+               line(0xFFFE, 0xFFFF, 0, 14), line(0xF100, 0xF101, 1, 6),  line(0xF102, 0xF104, 1, 7),
+               line(0xF105, 0xF105, 1, 8)};
+    d.symbols = {symbol("START", K::label, S::public_, 0, 0xF000, 7), symbol("COUNT", K::equ, S::local, 0, 0x2000, 5),
+                 symbol("LOOP", K::label, S::local, 0, 0xF004, 10),   symbol("ADD3", K::label, S::public_, 1, 0xF100, 6),
+                 symbol("COUNT", K::equ, S::local, 1, 0x2001, 4)};
+    return d;
+}
+
+std::string program_hex() {
+    LinkResult linked = testing::link_sources({MAIN_SOURCE, UTIL_SOURCE}, {});
+    EXPECT_FALSE(linked.diagnostics.has_errors()) << testing::messages_of(linked);
+    return linked.image;
+}
+
+// A folder with prog.hex, prog.dbg and the sources.
+fs::path program_folder() {
+    fs::path dir = testing::test_directory();
+    testing::write_file(dir / "prog.hex", program_hex());
+    testing::write_file(dir / "main.zsx", MAIN_SOURCE);
+    testing::write_file(dir / "util.zsx", UTIL_SOURCE);
+    std::string error;
+    EXPECT_TRUE(save_linked_debug((dir / "prog.dbg").string(), program_debug(), error)) << error;
+    return dir;
+}
+
+// A session in memory over the program; `run` feeds it lines as a script.
+struct Session {
+    fs::path dir = program_folder();
+    Image image;
+    sim::ProgramNames names;
+    ConsoleHost host;
+    std::unique_ptr<Debugger> dbg;
+    std::unique_ptr<CommandSession> session;
+    std::string out;
+
+    Session() {
+        std::string error;
+        EXPECT_TRUE(read_intel_hex(program_hex(), image, error)) << error;
+        names.install(program_debug(), dir.string() + "/");
+        dbg = std::make_unique<Debugger>(image, DebugConfig{}, host, &names);
+        EXPECT_TRUE(dbg->ok()) << dbg->error();
+        dbg->set_cycle_budget(10000000);
+        session = std::make_unique<CommandSession>(*dbg, names, host, [this](std::string_view t) { out += t; },
+                                                   dir.string() + "/");
+        session->set_batch(true);
+    }
+    // Runs the lines; what they printed.
+    std::string run(const std::string& script) {
+        out.clear();
+        std::size_t at = 0;
+        int number = 0;
+        while (at <= script.size()) {
+            std::size_t end = script.find('\n', at);
+            if (end == std::string::npos) end = script.size();
+            if (end == at && at == script.size()) break;
+            if (!session->execute(script.substr(at, end - at), ++number)) break;
+            at = end + 1;
+        }
+        return out;
+    }
+    std::uint16_t pc() const { return dbg->machine().cpu.pc; }
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(DebuggerCommands, BreakStepIntoAndOverFinishBacktrace) {
+    Session s;
+    std::string out = s.run("break main.zsx:10\ncontinue\n");
+    EXPECT_TRUE(has(out, "Breakpoint 1 at LOOP (main.zsx:10) at F004H")) << out;
+    EXPECT_TRUE(has(out, "Breakpoint 1, LOOP (main.zsx:10) at F004H\n10\tLOOP    CALL    @ADD3\n")) << out;
+    out = s.run("step\nbacktrace\n");
+    EXPECT_EQ(s.pc(), 0xF100);
+    EXPECT_TRUE(has(out, "ADD3 (util.zsx:6) at F100H\n6\tADD3    ADD     %3,A\n")) << out;
+    EXPECT_TRUE(has(out, "#0  ADD3 (util.zsx:6) at F100H\n#1  LOOP+3 (main.zsx:11) at F007H, called ADD3\n")) << out;
+    out = s.run("finish\n");
+    EXPECT_EQ(s.pc(), 0xF007);
+    EXPECT_TRUE(has(out, "Run till exit from ADD3")) << out;
+    // next goes over the call of the next round; step by line in the same routine.
+    out = s.run("next\nnext\nnext\n");
+    EXPECT_EQ(s.pc(), 0xF007) << out;
+    EXPECT_TRUE(s.dbg->backtrace().empty());
+    out = s.run("print A\nprint/x @COUNT\nprint/b A + 1\ninfo registers\n");
+    EXPECT_TRUE(has(out, "6 (06H)\n03H\n00000111B\n")) << out;
+    EXPECT_TRUE(has(out, "PC = F007H  LOOP+3 (main.zsx:11) at F007H")) << out;
+    EXPECT_EQ(s.session->exit_code(), 0) << out;
+}
+
+TEST(DebuggerCommands, FileLineWithoutCodeMovesToTheNextLine) {
+    Session s;
+    std::string out = s.run("break util.zsx:3\ntbreak ADD3+2\ninfo breakpoints\n");
+    EXPECT_TRUE(has(out, "Breakpoint 1 at ADD3 (util.zsx:6) at F100H")) << out;
+    EXPECT_TRUE(has(out, "Temporary breakpoint 2 at ADD3+2 (util.zsx:7)")) << out;
+    EXPECT_TRUE(has(out, "2    tbreak      y    ADD3+2")) << out;
+}
+
+TEST(DebuggerCommands, WatchReportsTheWriteAndReverseContinueGoesBackToIt) {
+    Session s;
+    std::string out = s.run("watch @COUNT\ncontinue\ncontinue\n");
+    EXPECT_TRUE(has(out, "Watchpoint 1: 2000H\n")) << out;
+    EXPECT_TRUE(has(out, "Watchpoint 1: 2000H changed from 00H to 03H by the instruction at LOOP+3 (main.zsx:11) at "
+                         "F007H\nStopped at LOOP+6 (main.zsx:12) at F00AH\n12\t        JMP     LOOP\n"))
+        << out;
+    EXPECT_TRUE(has(out, "changed from 03H to 06H")) << out;
+    EXPECT_EQ(s.pc(), 0xF00A);
+    // On into the next round, then back to the last write and over it.
+    out = s.run("stepi 3\nreverse-continue\nprint @COUNT\nreverse-stepi\nprint @COUNT\ninfo history\n");
+    EXPECT_TRUE(has(out, "changed from 03H to 06H")) << out;
+    EXPECT_TRUE(has(out, "6 (06H)\nLOOP+3 (main.zsx:11) at F007H\n11\t        STA     @COUNT\n3 (03H)\n")) << out;
+    EXPECT_EQ(s.pc(), 0xF007);
+    EXPECT_TRUE(has(out, "Recorded from cycle 0")) << out;
+    out = s.run("check @COUNT == 3\ncheck A != 6\ncheck @COUNT == 4\n");
+    EXPECT_TRUE(has(out, "line 3: check failed: @COUNT == 4: @COUNT is 3 (03H), 4 is 4 (04H)")) << out;
+    EXPECT_EQ(s.session->exit_code(), 1);
+}
+
+TEST(DebuggerCommands, EmptyLineRepeatsTheLastRunningCommand) {
+    Session s;
+    s.run("stepi\n\n\n");
+    EXPECT_EQ(s.dbg->machine().cpu.instructions, 3u);
+    s.run("print A\n\n");  // print is not repeated; the last stepping command is forgotten
+    EXPECT_EQ(s.dbg->machine().cpu.instructions, 3u);
+    s.run("stepi 2\n\n");
+    EXPECT_EQ(s.dbg->machine().cpu.instructions, 7u);
+}
+
+TEST(DebuggerCommands, SetDisplayExamineListDisassemble) {
+    Session s;
+    std::string out = s.run("set R5 = 3\nset @COUNT = 'A'\nprint R5 + @2000H\ndisplay @COUNT\nstepi\n"
+                            "x/4b @COUNT\nx/2w 0F000H\nx/2i START\nlist LOOP\ndisassemble ADD3\ninfo line ADD3+2\n"
+                            "info symbol 0F005H\ncycles\n");
+    EXPECT_TRUE(has(out, "68 (44H)\n")) << out;
+    EXPECT_TRUE(has(out, "1: @COUNT = 65 (41H)\n")) << out;
+    EXPECT_TRUE(has(out, "2000H: 41 00 00 00\n")) << out;
+    EXPECT_TRUE(has(out, "F000H: 5260 0D")) << out;  // MOV %60H,B then LDSP
+    EXPECT_TRUE(has(out, "   F000H <START>")) << out;
+    EXPECT_TRUE(has(out, "   10\tLOOP    CALL    @ADD3\n")) << out;
+    EXPECT_TRUE(has(out, "=> 8\t        LDSP\n")) << out;
+    EXPECT_TRUE(has(out, "F100H <ADD3>")) << out;
+    EXPECT_TRUE(has(out, "Line 7 of util.zsx is at F102H..F104H (ADD3+2)")) << out;
+    EXPECT_TRUE(has(out, "LOOP+1 at F005H in module MAIN")) << out;
+    EXPECT_TRUE(has(out, " cycles, 1 instructions since reset")) << out;
+    EXPECT_EQ(s.session->exit_code(), 0) << out;
+}
+
+TEST(DebuggerCommands, SerialInputAndOutputStandApart) {
+    Session s;
+    s.session->program_output('h');
+    s.session->program_output('i');
+    s.session->execute("print 1");
+    s.session->program_output('\n');
+    EXPECT_EQ(s.out, "| hi\n1 (01H)\n| \n");  // the program's line cut by the debugger's goes on marked
+    std::string bytes, message;
+    EXPECT_TRUE(decode_escapes("a\\n\\x41\\t\\\\", bytes, message));
+    EXPECT_EQ(bytes, "a\nA\t\\");
+    EXPECT_FALSE(decode_escapes("\\q", bytes, message));
+    EXPECT_FALSE(decode_escapes("\\x", bytes, message));
+}
+
+// Lines no command takes: each gets a message naming its line, none stops
+// the session, and the batch's exit code is 2.
+TEST(DebuggerCommands, BadLinesGiveMessagesAndExitCodeTwo) {
+    const char* const lines[] = {
+        "frobnicate", "re", "break nowhere", "break main.zsx:999", "x/0b 0", "x/3q 0", "x/99999999b 0",
+        "print", "print 'A", "print @", "print/z 1", "p @@", "set", "set PC = 70000", "set Q = 1", "set R5 = 300",
+        "watch", "watch @", "watch @5..1", "rwatch @COUNT", "list 0", "info", "info frob", "info symbol",
+        "interrupt 9", "interrupt", "delete 77", "enable", "disable x", "check 1 ==", "check 1", "input \\x",
+        "continue 0", "step -1", "stepi nothing", "until nowhere", "advance", "finish now", "undisplay 4",
+        "cycles now", "help frob", "\x01\xff\xfe", "x/i *99999", "print 1 +", "print 'ab'",
+    };
+    for (const char* text : lines) {
+        SCOPED_TRACE(text);
+        Session s;
+        std::string out = s.run(std::string("print 1\n") + text + "\n");
+        EXPECT_TRUE(has(out, "line 2: error: ")) << out;
+        EXPECT_EQ(s.session->exit_code(), 2);
+    }
+}
+
+TEST(DebuggerCommands, HelpNamesEveryCommand) {
+    Session s;
+    std::string out = s.run("help\nhelp rsi\nh x\n");
+    for (const std::string& name : command_names()) EXPECT_TRUE(has(out, "  " + name)) << name;
+    EXPECT_TRUE(has(out, "reverse-stepi [N]  (also rsi)\nGoes back N instructions.\n")) << out;
+    EXPECT_TRUE(has(out, "x/N[b|w|i] WHERE\n")) << out;
+}
+
+testing::ToolRun dbg(const fs::path& dir, const std::string& arguments) {
+    return testing::run_tool(TMS7_DBG_PATH, dir, arguments);
+}
+
+TEST(DebuggerTool, RunsAScriptInBatch) {
+    fs::path dir = program_folder();
+    testing::write_file(dir / "ok.cmd",
+                        "break util.zsx:7\ncontinue\nbt\nfinish\ncheck @COUNT == 0\nnext\ncheck @COUNT == 3\n");
+    testing::ToolRun run = dbg(dir, "--batch -x ok.cmd prog.hex");
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "Stopped at reset: START (main.zsx:7) at F000H\n7\tSTART   MOV     %60H,B\n")) << run.out;
+    EXPECT_TRUE(has(run.out, "Breakpoint 1, ADD3+2 (util.zsx:7) at F102H\n")) << run.out;
+    EXPECT_EQ(run.err, "");
+
+    testing::write_file(dir / "fail.cmd", "stepi 3\ncheck A == 5\n");
+    run = dbg(dir, "--batch -x fail.cmd prog.hex");
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_TRUE(has(run.out, "line 2: check failed: A == 5: A is 0 (00H), 5 is 5 (05H)")) << run.out;
+
+    testing::write_file(dir / "bad.cmd", "stepi\nfly away\ncheck A == 7\nquit\nprint 1\n");
+    run = dbg(dir, "--batch -x bad.cmd prog.hex");
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    EXPECT_TRUE(has(run.out, "line 2: error: unknown command \"fly\"")) << run.out;
+    EXPECT_TRUE(has(run.out, "line 3: check failed")) << run.out;  // the script goes on after an error
+    EXPECT_FALSE(has(run.out, "1 (01H)")) << run.out;             // but not past quit
+
+    // Commands from standard input; its end ends the session.
+    run = dbg(dir, "prog.hex < fail.cmd");
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    run = dbg(dir, "prog.hex < /dev/null");
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+}
+
+TEST(DebuggerTool, BadCommandLinesAndFiles) {
+    fs::path dir = program_folder();
+    struct Case {
+        std::string args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"", "no image"},
+        {"--frob prog.hex", "--frob"},
+        {"-x missing.cmd prog.hex", "cannot read the script"},
+        {"--input=missing.txt prog.hex", "cannot read the input"},
+        {"missing.hex", "missing.hex"},
+        {"--cycles=0 prog.hex", "--cycles"},
+        {"- ", "standard input"},
+        {"--chip=TMS9999 prog.hex", "TMS9999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        testing::ToolRun run = dbg(dir, c.args + " < /dev/null");
+        EXPECT_EQ(run.exit_code, 2) << run.out;
+        EXPECT_TRUE(has(run.err, c.err)) << run.err;
+    }
+    testing::ToolRun help = dbg(dir, "--help");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_TRUE(has(help.out, "usage: tms7dbg")) << help.out;
+}
+
+}  // namespace
+}  // namespace tms7

@@ -1,0 +1,82 @@
+// tms7dbg: a debugger for TMS7000 images on the simulated machine. This file
+// wires the terminal: line editing when built with libedit, plain lines
+// otherwise, Ctrl-C to stop a running program, and the standard streams.
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbg/dbg_main.h"
+
+#ifdef TMS7_HAVE_LIBEDIT
+#include <editline/readline.h>
+#endif
+
+namespace {
+
+std::atomic<bool> stop_requested{false};
+
+void stop_on_ctrl_c(int) { stop_requested.store(true); }
+
+std::optional<std::string> read_plain(const std::string& prompt, bool interactive) {
+    if (interactive) {
+        std::fputs(prompt.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    std::string line;
+    int c = 0;
+    bool any = false;
+    while ((c = std::getchar()) != EOF) {
+        any = true;
+        if (c == '\n') return line;
+        line += static_cast<char>(c);
+    }
+    if (!any) return std::nullopt;
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = stop_on_ctrl_c;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+
+    tms7::dbg::DbgIo io;
+    io.interactive = isatty(STDIN_FILENO) != 0;
+    io.stop_flag = &stop_requested;
+#ifdef TMS7_HAVE_LIBEDIT
+    io.line_editing = true;
+#endif
+    io.write = [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    };
+    io.write_error = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); };
+    io.read_line = [&io](const std::string& prompt) -> std::optional<std::string> {
+        stop_requested.store(false);
+#ifdef TMS7_HAVE_LIBEDIT
+        if (io.interactive) {
+            char* text = readline(prompt.c_str());
+            if (text == nullptr) return std::nullopt;
+            std::string line(text);
+            std::free(text);
+            if (!line.empty()) add_history(line.c_str());
+            return line;
+        }
+#endif
+        return read_plain(prompt, io.interactive);
+    };
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int code = tms7::dbg::tms7dbg_main(args, io);
+    if (std::fflush(stdout) != 0) return 2;
+    return code;
+}
