@@ -325,7 +325,7 @@ void CommandSession::error(std::string_view text) {
 
 void CommandSession::set_strict(bool strict) {
     strict_ = strict;
-    const_cast<sim::Machine&>(dbg_.machine()).run.strict = strict;
+    dbg_.set_strict(strict);
 }
 
 int CommandSession::exit_code() const {
@@ -383,8 +383,6 @@ bool CommandSession::execute(std::string_view line, int number) {
     }
     last_repeatable_ = command->repeatable ? copy : std::string();
     command->run(*this, args, modifier);
-    // A restored state brings back the run's controls of its time.
-    const_cast<sim::Machine&>(dbg_.machine()).run.strict = strict_;
     return !quit_;
 }
 
@@ -1029,9 +1027,8 @@ void CommandSession::cmd_set(Args args) {
         error(message);
         return;
     }
-    // The engine hands out its machine read-only; a value set by hand is a
-    // change from outside the program, written straight into the state.
-    auto& m = const_cast<sim::Machine&>(dbg_.machine());
+    // A value set by hand is a change from outside the program: the engine
+    // applies it and keeps it in its history.
     unsigned number = 0;
     Reg reg = register_name(target, number);
     bool wide = reg == Reg::pc;
@@ -1040,14 +1037,21 @@ void CommandSession::cmd_set(Args args) {
         return;
     }
     auto byte = static_cast<std::uint8_t>(value & 0xFF);
+    auto poke = [this, byte](std::uint16_t address) {
+        dbg_.modify([address, byte](sim::Machine& m) { sim::bus_poke(m, address, byte); });
+    };
     switch (reg) {
-    case Reg::a: sim::bus_poke(m, 0, byte); return;
-    case Reg::b: sim::bus_poke(m, 1, byte); return;
-    case Reg::sp: m.cpu.sp = byte; return;
-    case Reg::st: m.cpu.st = byte; return;
-    case Reg::pc: m.cpu.pc = static_cast<std::uint16_t>(value); return;
-    case Reg::r: sim::bus_poke(m, static_cast<std::uint16_t>(number), byte); return;
-    case Reg::p: sim::bus_poke(m, static_cast<std::uint16_t>(0x100 + number), byte); return;
+    case Reg::a: poke(0); return;
+    case Reg::b: poke(1); return;
+    case Reg::sp: dbg_.modify([byte](sim::Machine& m) { m.cpu.sp = byte; }); return;
+    case Reg::st: dbg_.modify([byte](sim::Machine& m) { m.cpu.st = byte; }); return;
+    case Reg::pc: {
+        auto pc = static_cast<std::uint16_t>(value);
+        dbg_.modify([pc](sim::Machine& m) { m.cpu.pc = pc; });
+        return;
+    }
+    case Reg::r: poke(static_cast<std::uint16_t>(number)); return;
+    case Reg::p: poke(static_cast<std::uint16_t>(0x100 + number)); return;
     case Reg::none: break;
     }
     if (target.empty() || target.front() != '@') {
@@ -1060,7 +1064,7 @@ void CommandSession::cmd_set(Args args) {
         error(message);
         return;
     }
-    sim::bus_poke(m, address, byte);
+    poke(address);
 }
 
 void CommandSession::cmd_display(Args args) {

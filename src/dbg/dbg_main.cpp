@@ -156,30 +156,28 @@ int tms7dbg_main(const std::vector<std::string>& args, DbgIo io) {
     if (!debugger.ok()) return print_error(debugger.error());
     debugger.set_stop_flag(io.stop_flag);
     if (budget) debugger.set_cycle_budget(*budget);
-    // Controls and values from the command line, written into the machine
-    // as it stands after reset.
-    auto& machine = const_cast<sim::Machine&>(debugger.machine());
-    machine.run.strict = options.strict;
+    // Values from the command line, set on the machine as it stands after
+    // reset: changes from outside the program that the history keeps.
+    debugger.set_strict(options.strict);
+    const std::uint16_t register_file_size = debugger.machine().register_file_size;
     for (const sim::Assignment& a : options.sets) {
         auto v = static_cast<std::uint8_t>(a.value);
-        switch (a.target) {
-        case sim::Assignment::A: sim::bus_poke(machine, 0, v); break;
-        case sim::Assignment::B: sim::bus_poke(machine, 1, v); break;
-        case sim::Assignment::SP: machine.cpu.sp = v; break;
-        case sim::Assignment::ST: machine.cpu.st = v & 0xF0; break;
-        case sim::Assignment::PC: machine.cpu.pc = a.value; break;
-        case sim::Assignment::REGISTER:
-            if (a.index >= machine.register_file_size) {
-                return print_error("R" + std::to_string(a.index) + " is beyond the register file (R0-R" +
-                                   std::to_string(machine.register_file_size - 1) + ")");
-            }
-            sim::bus_poke(machine, a.index, v);
-            break;
-        case sim::Assignment::PERIPHERAL:
-            sim::bus_poke(machine, static_cast<std::uint16_t>(0x100 + a.index), v);
-            break;
-        case sim::Assignment::MEMORY: sim::bus_poke(machine, a.index, v); break;
+        if (a.target == sim::Assignment::REGISTER && a.index >= register_file_size) {
+            return print_error("R" + std::to_string(a.index) + " is beyond the register file (R0-R" +
+                               std::to_string(register_file_size - 1) + ")");
         }
+        debugger.modify([a, v](sim::Machine& machine) {
+            switch (a.target) {
+            case sim::Assignment::A: sim::bus_poke(machine, 0, v); break;
+            case sim::Assignment::B: sim::bus_poke(machine, 1, v); break;
+            case sim::Assignment::SP: machine.cpu.sp = v; break;
+            case sim::Assignment::ST: machine.cpu.st = v & 0xF0; break;
+            case sim::Assignment::PC: machine.cpu.pc = a.value; break;
+            case sim::Assignment::REGISTER: sim::bus_poke(machine, a.index, v); break;
+            case sim::Assignment::PERIPHERAL: sim::bus_poke(machine, static_cast<std::uint16_t>(0x100 + a.index), v); break;
+            case sim::Assignment::MEMORY: sim::bus_poke(machine, a.index, v); break;
+            }
+        });
     }
 
     bool by_default = false;

@@ -285,6 +285,11 @@ void Debugger::apply_injections() {
     Machine& m = *machine_;
     for (const Injection& in : injections_) {
         if (in.cycle != m.cpu.cycles) continue;
+        if (in.change) {
+            in.change(m);
+            m.run.next_event = 0;
+            continue;
+        }
         sim::Peripherals& p = m.peripherals;
         switch (in.level) {
         case 1: p.pin1 = true; pulse_level_ = 1; break;
@@ -356,6 +361,8 @@ void Debugger::restore_snapshot(std::size_t i) {
     host_->seek(snapshot.host_cursor);
     frames_ = snapshot.frames;
     pulse_level_ = snapshot.pulse_level;
+    machine_->run.strict = strict_;
+    if (!injections_.empty()) apply_injections();
 }
 
 void Debugger::take_snapshot() {
@@ -390,10 +397,7 @@ void Debugger::replay_to(std::uint64_t cycle) {
                                [](std::uint64_t c, const Snapshot& s) { return c < s.state.cpu.cycles; });
     if (it != snapshots_.begin()) --it;
     if (m.cpu.cycles > cycle || m.cpu.cycles < it->state.cpu.cycles) {
-        restore_state(m, it->state);
-        host_->seek(it->host_cursor);
-        frames_ = it->frames;
-        pulse_level_ = it->pulse_level;
+        restore_snapshot(static_cast<std::size_t>(it - snapshots_.begin()));
     }
     set_break_bits(false);
     while (m.cpu.cycles < cycle) {
@@ -402,6 +406,9 @@ void Debugger::replay_to(std::uint64_t cycle) {
         if (m.cpu.cycles == before) break;
     }
     set_break_bits(true);
+    // What was injected at this very moment is part of the state shown here
+    // (the next step would apply it again, to the same effect).
+    if (!injections_.empty()) apply_injections();
 }
 
 // The latest recorded state before the current one that `hit` accepts
@@ -707,19 +714,41 @@ StopEvent Debugger::next() {
     return forward(Goal::line, 0, 0, 0, true);
 }
 
+// A changed past: the recorded future no longer follows from it.
+void Debugger::forget_future() {
+    Machine& m = *machine_;
+    if (m.cpu.cycles >= frontier_) return;
+    while (snapshots_.size() > 1 && snapshots_.back().state.cpu.cycles > m.cpu.cycles) snapshots_.pop_back();
+    next_snapshot_ = snapshots_.back().state.cpu.cycles + config_.snapshot_cycles;
+    host_->forget_after_cursor();
+    std::erase_if(injections_, [&](const Injection& in) { return in.cycle > m.cpu.cycles; });
+    frontier_ = m.cpu.cycles;
+}
+
 bool Debugger::raise_interrupt(int level) {
     if (level < 1 || level > 5) return false;
-    Machine& m = *machine_;
-    // A changed past: the recorded future no longer follows from it.
-    if (m.cpu.cycles < frontier_) {
-        while (snapshots_.size() > 1 && snapshots_.back().state.cpu.cycles > m.cpu.cycles) snapshots_.pop_back();
-        next_snapshot_ = snapshots_.back().state.cpu.cycles + config_.snapshot_cycles;
-        host_->forget_after_cursor();
-        std::erase_if(injections_, [&](const Injection& in) { return in.cycle > m.cpu.cycles; });
-        frontier_ = m.cpu.cycles;
-    }
-    injections_.push_back({m.cpu.cycles, level});
+    forget_future();
+    injections_.push_back({machine_->cpu.cycles, level, {}});
     return true;
+}
+
+void Debugger::modify(std::function<void(sim::Machine&)> change) {
+    Machine& m = *machine_;
+    forget_future();
+    change(m);
+    m.run.next_event = 0;
+    // A snapshot of this very moment holds the state with the change, so
+    // that restoring it shows what the user set.
+    if (!snapshots_.empty() && snapshots_.back().state.cpu.cycles == m.cpu.cycles) {
+        snapshots_.back().state = capture_state(m);
+    }
+    injections_.push_back({m.cpu.cycles, 0, std::move(change)});
+    load_watch_values();
+}
+
+void Debugger::set_strict(bool strict) {
+    strict_ = strict;
+    machine_->run.strict = strict;
 }
 
 // ---- backward ----

@@ -144,6 +144,15 @@ public:
     StopEvent next();
     // Requests interrupt `level` 1-5 now (the chip takes it when enabled).
     bool raise_interrupt(int level);
+    // A change made from outside the program (a register or memory byte set
+    // by hand, a value given at start): applied now and again whenever
+    // execution replays this moment, so going back and forward keeps it.
+    // Made in the past, it ends the recorded future, as a raised interrupt
+    // does.
+    void modify(std::function<void(sim::Machine&)> change);
+    // An undefined opcode stops the run (the simulator's --strict); kept
+    // across every state restored from the history.
+    void set_strict(bool strict);
 
     StopEvent reverse_stepi(std::uint64_t count = 1);
     StopEvent reverse_continue();
@@ -158,10 +167,14 @@ public:
     struct Snapshot;  // one recorded state (engine.cpp)
 
 private:
+    // An interrupt raised (level 1..5) or a change made by hand (level 0),
+    // at the cycle it was made.
     struct Injection {
         std::uint64_t cycle;
         int level;
+        std::function<void(sim::Machine&)> change;
     };
+    void forget_future();
     class RecordingHost;
     enum class Goal : std::uint8_t { none, count, address_sp, line };
 
@@ -175,6 +188,7 @@ private:
     void take_snapshot();
     // Puts the machine, the host's input, the frames and the pulse level back as snapshot i holds them.
     void restore_snapshot(std::size_t i);
+    bool strict_ = false;
     void trim_history();
     void replay_to(std::uint64_t cycle);
     void set_break_bits(bool on);

@@ -279,6 +279,30 @@ TEST(DebugEngine, ARaisedInterruptIsTakenAndReplayedTheSame) {
     EXPECT_FALSE(e.dbg->raise_interrupt(6));
 }
 
+TEST(DebugEngine, AValueSetByHandIsKeptAcrossGoingBackAndForward) {
+    Engine e;
+    e.dbg->until(MAIN);
+    e.dbg->modify([](sim::Machine& m) { sim::bus_poke(m, 0x20, 0x5A); });
+    EXPECT_EQ(sim::bus_peek(e.dbg->machine(), 0x20), 0x5A);
+    e.dbg->stepi(20);
+    MachineState after = e.dbg->state();
+    e.dbg->reverse_stepi(20);
+    EXPECT_EQ(sim::bus_peek(e.dbg->machine(), 0x20), 0x5A) << "the state the change was made in";
+    e.dbg->reverse_stepi(1);
+    e.dbg->stepi(21);
+    EXPECT_TRUE(same_state(e.dbg->state(), after)) << "replay makes the change again";
+
+    // Set in the past, it starts a new future.
+    e.dbg->reverse_stepi(10);
+    e.dbg->modify([](sim::Machine& m) { sim::bus_poke(m, 0x21, 0x33); });
+    e.dbg->stepi(10);
+    EXPECT_EQ(sim::bus_peek(e.dbg->machine(), 0x21), 0x33);
+    e.dbg->reverse_stepi(15);
+    e.dbg->stepi(15);
+    EXPECT_EQ(sim::bus_peek(e.dbg->machine(), 0x21), 0x33);
+    EXPECT_EQ(sim::bus_peek(e.dbg->machine(), 0x20), 0x5A);
+}
+
 // Source lines of MAIN, BUMP and TIMER, one instruction each.
 std::unique_ptr<sim::ProgramNames> program_lines() {
     LinkedDebug d;
