@@ -348,7 +348,7 @@ bool Debugger::tick(bool honour_breaks) {
     sim::step(m);
     if (sitting) m.attributes[pre_pc] |= sim::AT_BREAK;
     track(pre_pc, pre_sp, pre_instructions);
-    if (m.cpu.cycles > frontier_) frontier_ = m.cpu.cycles;
+    if (m.cpu.cycles > frontier_) reach_frontier();
     if (m.cpu.cycles >= next_snapshot_ && m.cpu.cycles >= frontier_) take_snapshot();
     return honour_breaks && m.run.stop == sim::StopReason::address && m.cpu.instructions == pre_instructions;
 }
@@ -380,12 +380,17 @@ void Debugger::trim_history() {
     }
 }
 
+void Debugger::reach_frontier() {
+    frontier_ = machine_->cpu.cycles;
+    frontier_instructions_ = machine_->cpu.instructions;
+}
+
 HistoryInfo Debugger::history() const {
     HistoryInfo h;
     h.oldest_cycle = snapshots_.front().state.cpu.cycles;
     h.oldest_instruction = snapshots_.front().state.cpu.instructions;
     h.newest_cycle = frontier_;
-    h.newest_instruction = std::max(machine_->cpu.instructions, snapshots_.back().state.cpu.instructions);
+    h.newest_instruction = frontier_instructions_;
     h.snapshots = snapshots_.size();
     h.bytes = snapshots_.size() * sizeof(Snapshot) + host_->bytes();
     return h;
@@ -609,7 +614,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         std::uint64_t slice_start = m.cpu.cycles;
         sim::run(m);
         m.run.cycle_limit = user_limit;
-        if (m.cpu.cycles > frontier_) frontier_ = m.cpu.cycles;
+        if (m.cpu.cycles > frontier_) reach_frontier();
         if (watching && watch_differs()) {
             find_change(slice_start, m.cpu.cycles);
             return e;
@@ -722,7 +727,7 @@ void Debugger::forget_future() {
     next_snapshot_ = snapshots_.back().state.cpu.cycles + config_.snapshot_cycles;
     host_->forget_after_cursor();
     std::erase_if(injections_, [&](const Injection& in) { return in.cycle > m.cpu.cycles; });
-    frontier_ = m.cpu.cycles;
+    reach_frontier();
 }
 
 bool Debugger::raise_interrupt(int level) {

@@ -218,6 +218,9 @@ private:
     std::deque<Snapshot> snapshots_;
     std::vector<Injection> injections_;
     std::uint64_t frontier_ = 0;  // the latest cycle ever reached
+    std::uint64_t frontier_instructions_ = 0;  // the instruction count there
+    // The machine is at the latest moment reached so far.
+    void reach_frontier();
     std::uint64_t next_snapshot_ = 0;
     int pulse_level_ = 0;         // INT1/INT3 pin raised for one step
     // ROM addresses of calls, returns and interrupt handlers: the fast run
