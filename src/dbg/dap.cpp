@@ -420,8 +420,7 @@ struct DapAdapter::State {
         if (path.is_relative() && !directory.empty()) path = std::filesystem::path(directory) / path;
         std::error_code ec;
         std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-        return {{"name", std::filesystem::path(file.name).filename().string()},
-                {"path", (ec ? path : absolute).lexically_normal().string()}};
+        return {{"name", path.filename().string()}, {"path", (ec ? path : absolute).lexically_normal().string()}};
     }
 
     json frame(int id, std::uint16_t pc) const {
