@@ -255,7 +255,6 @@ struct DapAdapter::State {
                 {"supportsReadMemoryRequest", true},
                 {"supportsEvaluateForHovers", true},
                 {"supportsTerminateRequest", true}};
-        follow("initialized");
     }
 
     void launch(const json& args, json& body) {
@@ -301,6 +300,9 @@ struct DapAdapter::State {
         debugger = std::move(engine);
         stop_on_entry = args.value("stopOnEntry", false);
         launched = true;
+        // Breakpoints need the program's lines: configuration is asked for
+        // once it is loaded.
+        follow("initialized");
         if (configured) start();
     }
 

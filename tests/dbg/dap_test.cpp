@@ -97,9 +97,9 @@ struct Client {
     json launch(bool stop_on_entry) {
         auto init = send("initialize", {{"adapterID", "tms7"}});
         EXPECT_TRUE(response(init)["body"]["supportsStepBack"]);
-        EXPECT_EQ(init.back()["event"], "initialized");
-        EXPECT_TRUE(response(send("launch", {{"program", (dir / "prog.hex").string()}, {"stopOnEntry", stop_on_entry}}))
-                        ["success"]);
+        auto launched = send("launch", {{"program", (dir / "prog.hex").string()}, {"stopOnEntry", stop_on_entry}});
+        EXPECT_TRUE(response(launched)["success"]);
+        EXPECT_EQ(launched.back()["event"], "initialized");
         return json::object();
     }
     std::string reg(const std::string& name) {
