@@ -174,11 +174,18 @@ struct DapAdapter::State {
 
     // ---- Requests ----
     void handle(const json& message) {
-        if (message.value("type", "") != "request" || !message.contains("command") ||
-            !message["command"].is_string()) {
+        auto type = message.find("type");
+        auto command = message.find("command");
+        auto number = message.find("seq");
+        if (type == message.end() || *type != "request" || command == message.end() || !command->is_string() ||
+            number == message.end() || !number->is_number_integer()) {
             complain("a message that is not a request");
             return;
         }
+        dispatch(message, command->get<std::string>(), number->get<std::int64_t>());
+    }
+
+    void dispatch(const json& message, const std::string& command, std::int64_t request_seq) {
         static const std::map<std::string, Handler, std::less<>> table = {
             {"initialize", &State::initialize},
             {"launch", &State::launch},
@@ -203,10 +210,7 @@ struct DapAdapter::State {
             {"disconnect", &State::disconnect},
             {"terminate", &State::terminate},
         };
-        const std::string command = message["command"].get<std::string>();
-        json response = {{"type", "response"},
-                         {"request_seq", message.value("seq", std::int64_t{0})},
-                         {"command", command}};
+        json response = {{"type", "response"}, {"request_seq", request_seq}, {"command", command}};
         auto it = table.find(command);
         if (it == table.end()) {
             response["success"] = false;
@@ -229,6 +233,9 @@ struct DapAdapter::State {
         } catch (const json::exception&) {
             response["success"] = false;
             response["message"] = "bad arguments to " + command;
+        } catch (const std::exception& e) {
+            response["success"] = false;
+            response["message"] = e.what();
         }
         send(response);
         // What a request sets off is told after its response.
@@ -260,6 +267,7 @@ struct DapAdapter::State {
     void launch(const json& args, json& body) {
         (void)body;
         if (debugger) throw Failure{"a program is already launched"};
+        const bool entry = args.value("stopOnEntry", false);
         auto program = text_argument(args, "program");
         if (!program || program->empty()) throw Failure{"launch needs the image as \"program\""};
         std::vector<std::string> sim_args;
@@ -298,7 +306,7 @@ struct DapAdapter::State {
         names = std::move(loaded_names);
         host = std::move(console);
         debugger = std::move(engine);
-        stop_on_entry = args.value("stopOnEntry", false);
+        stop_on_entry = entry;
         launched = true;
         // Breakpoints need the program's lines: configuration is asked for
         // once it is loaded.
@@ -396,6 +404,10 @@ struct DapAdapter::State {
         for (const json& requested : args.at("breakpoints")) {
             std::string reference = requested.at("instructionReference").get<std::string>();
             std::int64_t offset = requested.value("offset", std::int64_t{0});
+            if (offset < -0xFFFF || offset > 0xFFFF) {
+                list.push_back({{"verified", false}, {"message", "the offset lies outside the address space"}});
+                continue;
+            }
             std::uint16_t address = 0;
             std::string note, why;
             if (!names->resolve(reference, std::nullopt, address, note, why)) {
@@ -617,8 +629,9 @@ struct DapAdapter::State {
         std::uint16_t address = 0;
         std::string note, why;
         if (!names->resolve(reference, std::nullopt, address, note, why)) throw Failure{why};
-        std::int64_t start = std::int64_t{address} + args.value("offset", std::int64_t{0});
+        std::int64_t offset = args.value("offset", std::int64_t{0});
         std::int64_t count = args.at("count").get<std::int64_t>();
+        std::int64_t start = offset < -0xFFFF || offset > 0xFFFF ? -1 : std::int64_t{address} + offset;
         if (start < 0 || start > 0xFFFF || count < 0) throw Failure{"the range lies outside the address space"};
         count = std::min<std::int64_t>(count, 0x10000 - start);
         std::vector<std::uint8_t> bytes;

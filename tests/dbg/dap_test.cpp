@@ -145,7 +145,15 @@ TEST(DapAdapter, BreakpointStackVariablesStepsAndTheEnd) {
     EXPECT_EQ(c.reg("A"), "0x00");
     EXPECT_EQ(c.response(c.send("evaluate", {{"expression", "ADD3"}}))["body"]["result"], "0xF00F");
     EXPECT_EQ(c.response(c.send("evaluate", {{"expression", "pc"}}))["body"]["result"], "0xF00F");
+    // Arguments of the wrong kind or out of range get error responses.
     EXPECT_FALSE(c.response(c.send("evaluate", {{"expression", "NOSUCH"}}))["success"]);
+    EXPECT_FALSE(c.response(c.send("evaluate", {{"expression", 5}}))["success"]);
+    EXPECT_FALSE(c.response(c.send("variables", json::object()))["success"]);
+    EXPECT_FALSE(c.response(c.send("readMemory", {{"memoryReference", "START"}, {"count", 1},
+                                                  {"offset", 0x7FFFFFFFFFFFFFFF}}))["success"]);
+    EXPECT_FALSE(c.response(c.send("setInstructionBreakpoints",
+                                   {{"breakpoints", {{{"instructionReference", "START"}, {"offset", -0x7FFFFFFFFFFFFFFF}}}}}))
+                     ["body"]["breakpoints"][0]["verified"]);
     // MOV %60H,B (52 60), LDSP (0D), CLR A (B5).
     EXPECT_EQ(c.response(c.send("readMemory", {{"memoryReference", "START"}, {"count", 4}}))["body"]["data"], "UmANtQ==");
 
@@ -214,6 +222,9 @@ TEST(DapAdapter, FramingAndBadInput) {
         "no header at all\r\n\r\n",
         "Content-Length: 2\r\n\r\n[]",
         "Content-Length: 12\r\n\r\n{\"seq\":1}   ",
+        frame({{"type", 1}, {"command", "threads"}, {"seq", 1}}),
+        frame({{"type", "request"}, {"command", "threads"}, {"seq", "x"}}),
+        frame({{"type", "request"}, {"command", 5}, {"seq", 1}}),
     };
     for (const std::string& text : bad) {
         c.err.clear();
