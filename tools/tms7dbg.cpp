@@ -1,9 +1,11 @@
 // tms7dbg: a debugger for TMS7000 images on the simulated machine. This file
 // wires the terminal: line editing when built with libedit, plain lines
 // otherwise, Ctrl-C to stop a running program, and the standard streams.
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +76,17 @@ int main(int argc, char** argv) {
         }
 #endif
         return read_plain(prompt, io.interactive);
+    };
+    io.read_bytes = [](bool wait) -> std::optional<std::string> {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&p, 1, wait ? -1 : 0);
+        if (ready == 0) return std::string();
+        if (ready < 0) return errno == EINTR ? std::optional<std::string>(std::string()) : std::nullopt;
+        char buffer[65536];
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) return std::string();
+        if (n <= 0) return std::nullopt;
+        return std::string(buffer, static_cast<std::size_t>(n));
     };
     std::vector<std::string> args(argv + 1, argv + argc);
     int code = tms7::dbg::tms7dbg_main(args, io);

@@ -8,6 +8,7 @@
 #include "common/printable.h"
 #include "common/tool_front.h"
 #include "dbg/commands.h"
+#include "dbg/dap.h"
 #include "dbg/engine.h"
 #include "image/image_files.h"
 #include "sim/bus.h"
@@ -19,7 +20,7 @@ namespace tms7::dbg {
 namespace {
 
 enum DbgOptionId { CHIP, MODE, ORIGIN, ACIA, SET, STRICT, DEBUG_INFO, NO_DEBUG_INFO, SYMBOLS, CYCLES, INPUT, SCRIPT,
-                   BATCH };
+                   BATCH, DAP };
 
 constexpr ToolOption DBG_OPTIONS[] = {
     {CHIP, "chip", 0, OptionValue::required, "NAME", "the part, as tms7sim takes it (default TMS7000)"},
@@ -39,6 +40,8 @@ constexpr ToolOption DBG_OPTIONS[] = {
     {SCRIPT, "", 'x', OptionValue::required, "FILE", "run the commands of FILE first"},
     {BATCH, "batch", 0, OptionValue::none, "",
      "run the commands (of -x FILE or standard input) and exit:\n0, 1 when a check failed, 2 after an error"},
+    {DAP, "dap", 0, OptionValue::none, "",
+     "speak the Debug Adapter Protocol on standard input and\noutput (for editors); the image comes with launch"},
 };
 
 constexpr ToolDescription DBG_TOOL = {
@@ -63,6 +66,22 @@ std::string sim_name(int id) {
     return {};
 }
 
+// Messages are read as they come; while a continue runs, input is looked at
+// between two slices without waiting.
+int serve_dap(DbgIo& io) {
+    DapAdapter adapter(io.write, io.write_error);
+    while (!adapter.done()) {
+        std::optional<std::string> bytes = io.read_bytes(!adapter.running());
+        if (!bytes) {
+            adapter.end_of_input();
+            break;
+        }
+        adapter.feed(*bytes);
+        adapter.run_slice();
+    }
+    return adapter.exit_code();
+}
+
 }  // namespace
 
 int tms7dbg_main(const std::vector<std::string>& args, DbgIo io) {
@@ -85,6 +104,13 @@ int tms7dbg_main(const std::vector<std::string>& args, DbgIo io) {
         if (line.help && !io.line_editing) text += "(Built without line editing: commands are read as plain lines.)\n";
         io.write(text);
         return 0;
+    }
+    for (const ToolArgument& a : line.arguments) {
+        if (a.option != nullptr && a.option->id == DAP) {
+            if (line.arguments.size() != 1) return fail_usage("--dap takes no other options or images");
+            if (!io.read_bytes) return fail_usage("--dap needs a reader of standard input");
+            return serve_dap(io);
+        }
     }
     // The simulator's options go through its own reader, so that they mean
     // the same in both tools.

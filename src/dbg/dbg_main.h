@@ -17,6 +17,9 @@ struct DbgIo {
     // The next command line without its end, or nothing at the end of input.
     // `prompt` is shown first when the reader is a terminal.
     std::function<std::optional<std::string>(const std::string& prompt)> read_line;
+    // For --dap: the bytes of standard input that have come, waiting for
+    // some when `wait` (else "" when none are there), or nothing at its end.
+    std::function<std::optional<std::string>(bool wait)> read_bytes;
     // Where the session's output and the program's go.
     std::function<void(std::string_view)> write;
     std::function<void(std::string_view)> write_error;
