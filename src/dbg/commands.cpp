@@ -279,9 +279,8 @@ bool decode_escapes(std::string_view text, std::string& bytes, std::string& mess
 // ---- the session ----
 
 CommandSession::CommandSession(Debugger& debugger, const sim::ProgramNames& names, ConsoleHost& host,
-                               OutputSink out, std::string source_directory)
-    : dbg_(debugger), names_(names), host_(host), out_(std::move(out)),
-      source_directory_(std::move(source_directory)) {
+                               OutputSink out)
+    : dbg_(debugger), names_(names), host_(host), out_(std::move(out)) {
     host_.on_output = [this](std::uint8_t byte) { program_output(byte); };
     host_.on_warning = [this](std::string_view text) { say("warning: " + std::string(text)); };
 }
@@ -1096,41 +1095,6 @@ void CommandSession::cmd_undisplay(Args args) {
     displays_.erase(displays_.begin() + static_cast<std::ptrdiff_t>(*n - 1));
 }
 
-std::optional<std::string> CommandSession::file_line(std::uint32_t file, std::uint32_t line) const {
-    // Reading a whole file per line shown is fine for a listing of ten lines
-    // a command; the text stays in the cache of the last file asked for.
-    static thread_local std::pair<std::string, std::vector<std::size_t>> cache;
-    static thread_local std::string cached_path;
-    const DebugIndex* index = names_.index();
-    if (index == nullptr || file >= index->debug().files.size() || line == 0) return std::nullopt;
-    const std::string& path = index->debug().files[file].path;
-    if (path != cached_path) {
-        cached_path = path;
-        cache.first.clear();
-        cache.second.clear();
-        std::string reason;
-        bool ok = !path.empty() && read_whole_file(path, cache.first, reason);
-        if (!ok && !path.empty() && path[0] != '/' && !source_directory_.empty()) {
-            ok = read_whole_file(source_directory_ + path, cache.first, reason);
-        }
-        if (!ok) cache.first.clear();
-        if (!cache.first.empty()) cache.second.push_back(0);
-        for (std::size_t i = 0; i < cache.first.size(); ++i) {
-            if (cache.first[i] == '\n' && i + 1 < cache.first.size()) cache.second.push_back(i + 1);
-        }
-    }
-    if (line > cache.second.size()) return std::nullopt;
-    std::size_t from = cache.second[line - 1];
-    std::size_t to = cache.first.find('\n', from);
-    if (to == std::string::npos) to = cache.first.size();
-    std::string text = cache.first.substr(from, to - from);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\x1A')) text.pop_back();
-    for (char& c : text) {
-        if (c == '\t') c = ' ';
-    }
-    return text;
-}
-
 void CommandSession::cmd_list(Args args) {
     std::uint16_t address = 0;
     std::string message;
@@ -1148,7 +1112,7 @@ void CommandSession::cmd_list(Args args) {
     std::uint32_t first = line->line > 5 ? line->line - 5 : 1;
     bool any = false;
     for (std::uint32_t n = first; n < first + 10; ++n) {
-        auto text = file_line(line->file, n);
+        auto text = names_.file_line_text(line->file, n);
         if (!text) break;
         any = true;
         bool here = current != nullptr && current->file == line->file && current->line == n;

@@ -38,10 +38,9 @@ private:
 
 class CommandSession {
 public:
-    // `source_directory` is where relative source paths of the debug
-    // information are looked for too (the debug file's folder).
-    CommandSession(Debugger& debugger, const sim::ProgramNames& names, ConsoleHost& host, OutputSink out,
-                   std::string source_directory = {});
+    // Source lines are read through `names`, which knows where the debug
+    // file's relative source paths are looked for.
+    CommandSession(Debugger& debugger, const sim::ProgramNames& names, ConsoleHost& host, OutputSink out);
 
     // Batch mode: errors name the script's line and make the exit code 2.
     void set_batch(bool batch) { batch_ = batch; }
@@ -76,7 +75,6 @@ private:
     void report(const StopEvent& event);
     void show_displays();
     std::uint64_t count_argument(Args args, bool& ok);
-    std::optional<std::string> file_line(std::uint32_t file, std::uint32_t line) const;
 
     // Handlers.
     void cmd_help(Args args);
@@ -115,7 +113,6 @@ private:
     const sim::ProgramNames& names_;
     ConsoleHost& host_;
     OutputSink out_;
-    std::string source_directory_;
     bool batch_ = false;
     int line_number_ = 0;
     int errors_ = 0;

@@ -206,13 +206,7 @@ int tms7dbg_main(const std::vector<std::string>& args, DbgIo io) {
         });
     }
 
-    bool by_default = false;
-    std::string debug_path = sim::debug_info_path(options, by_default);
-    std::string directory;
-    if (std::size_t slash = debug_path.find_last_of('/'); slash != std::string::npos) {
-        directory = debug_path.substr(0, slash + 1);
-    }
-    CommandSession session(debugger, *names, host, io.write, directory);
+    CommandSession session(debugger, *names, host, io.write);
     session.set_batch(batch || !io.interactive);
     session.set_strict(options.strict);
     session.announce();

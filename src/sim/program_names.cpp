@@ -116,13 +116,18 @@ std::string ProgramNames::describe(std::uint16_t address) const {
 std::optional<std::string> ProgramNames::source_text(std::uint16_t address) const {
     if (!index_) return std::nullopt;
     const LinkedLine* line = index_->line_at(address);
-    if (line == nullptr || line->line == 0) return std::nullopt;
-    SourceFile& source = sources_[line->file];
+    if (line == nullptr) return std::nullopt;
+    return file_line_text(line->file, line->line);
+}
+
+std::optional<std::string> ProgramNames::file_line_text(std::uint32_t file, std::uint32_t line) const {
+    if (!index_ || line == 0) return std::nullopt;
+    SourceFile& source = sources_[file];
     if (!source.read) {
         source.read = true;
         const std::vector<DebugFile>& files = index_->debug().files;
-        if (line->file < files.size()) {
-            const std::string& path = files[line->file].path;
+        if (file < files.size()) {
+            const std::string& path = files[file].path;
             std::string reason;
             bool ok = !path.empty() && read_whole_file(path, source.text, reason);
             if (!ok && !path.empty() && path[0] != '/' && !directory_.empty()) {
@@ -135,8 +140,8 @@ std::optional<std::string> ProgramNames::source_text(std::uint16_t address) cons
             if (source.text[i] == '\n' && i + 1 < source.text.size()) source.starts.push_back(i + 1);
         }
     }
-    if (line->line > source.starts.size()) return std::nullopt;
-    std::size_t from = source.starts[line->line - 1];
+    if (line > source.starts.size()) return std::nullopt;
+    std::size_t from = source.starts[line - 1];
     std::size_t to = source.text.find('\n', from);
     if (to == std::string::npos) to = source.text.size();
     std::string text = source.text.substr(from, to - from);

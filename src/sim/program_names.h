@@ -44,6 +44,8 @@ public:
     // line end), or nothing when the file cannot be read or has no such
     // line. Each file is read once.
     std::optional<std::string> source_text(std::uint16_t address) const;
+    // The same for line `line` of file number `file` of the debug information.
+    std::optional<std::string> file_line_text(std::uint32_t file, std::uint32_t line) const;
     // The widest name address_name gives, for the trace's name column.
     std::size_t name_width() const { return name_width_; }
 

@@ -113,8 +113,7 @@ struct Session {
         dbg = std::make_unique<Debugger>(image, DebugConfig{}, host, &names);
         EXPECT_TRUE(dbg->ok()) << dbg->error();
         dbg->set_cycle_budget(10000000);
-        session = std::make_unique<CommandSession>(*dbg, names, host, [this](std::string_view t) { out += t; },
-                                                   dir.string() + "/");
+        session = std::make_unique<CommandSession>(*dbg, names, host, [this](std::string_view t) { out += t; });
         session->set_batch(true);
     }
     // Runs the lines; what they printed.
