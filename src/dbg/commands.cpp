@@ -894,7 +894,8 @@ void CommandSession::info_line(Args args) {
         say("No line is known for " + where(address));
         return;
     }
-    say("Line " + std::to_string(line->line) + " of " + names_.line_place(address).substr(0, names_.line_place(address).rfind(':')) +
+    std::string place = names_.line_place(address);
+    say("Line " + std::to_string(line->line) + " of " + place.substr(0, place.rfind(':')) +
         " is at " + hex4h(static_cast<std::uint16_t>(line->address)) +
         (line->last != line->address ? ".." + hex4h(static_cast<std::uint16_t>(line->last)) : std::string()) + " (" +
         (names_.address_name(static_cast<std::uint16_t>(line->address)).empty()
