@@ -12,6 +12,8 @@
 
 namespace tms7 {
 
+struct SourceFacts;
+
 // A text file opened for reading, line by line.
 class TextInput {
 public:
@@ -165,6 +167,7 @@ struct Platform {
     std::string command_tail;  // the arguments that are no `--` options, joined by single blanks
     RunOptions options{};
     DiagnosticSink* diagnostic_sink = nullptr;  // receives every diagnostic when set
+    SourceFacts* facts = nullptr;               // filled with what the run learns of its sources when set
 };
 
 }  // namespace tms7
