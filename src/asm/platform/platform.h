@@ -151,6 +151,13 @@ struct AssemblerDiagnostic {
     // For a line of a macro expansion (then file, line and column are those
     // of the outermost call): the macros being expanded, innermost first.
     std::vector<std::string> macros;
+    // For each of `macros`: where the body line being expanded stands in
+    // that macro's definition (the path its file was opened by, 1-based line).
+    struct BodyLine {
+        std::string file;
+        int line = 0;
+    };
+    std::vector<BodyLine> macro_lines;
 };
 
 class DiagnosticSink {
