@@ -104,6 +104,12 @@ std::span<const InstructionForm> forms_of(const InstructionRow& instruction) {
     return {};
 }
 
+FlagEffects flag_effects(const InstructionRow& instruction, InstructionForm form) {
+    if (form != FORM_ST) return instruction.flags;
+    if (instruction.base_opcode == PUSH_BASE_OPCODE) return {};
+    return {FX_RESTORED, FX_RESTORED, FX_RESTORED};
+}
+
 bool ends_with_displacement(const InstructionRow& instruction) {
     if (instruction.group == GROUP_JUMP) return false;  // the displacement is the form's own operand
     const OperandFormat format = instruction.operand_format;

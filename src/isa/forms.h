@@ -96,6 +96,10 @@ std::uint16_t form_opcode(std::uint16_t base, InstructionForm form, int trap_num
 std::span<const InstructionForm> forms_of(const InstructionRow& instruction);
 bool ends_with_displacement(const InstructionRow& instruction);
 
+// The flags an instruction leaves in `form`: its row's, except that PUSH ST
+// changes none and POP ST loads all of them from the stack.
+FlagEffects flag_effects(const InstructionRow& instruction, InstructionForm form);
+
 inline constexpr std::uint16_t PUSH_BASE_OPCODE = 0xB8;
 inline constexpr int HIGHEST_TRAP_NUMBER = 23;
 
