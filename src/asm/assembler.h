@@ -12,6 +12,7 @@
 #include "directives/location.h"
 #include "driver/driver.h"
 #include "expr/expression.h"
+#include "facts/facts_record.h"
 #include "listing/diagnostics.h"
 #include "listing/listing.h"
 #include "platform/platform.h"
@@ -37,6 +38,7 @@ struct Assembler {
     DiagnosticsState diagnostics;
     MacroState macros;
     DebugRecordState debug;
+    FactsRecordState facts_record;
 
     PassState& pass() { return driver.pass_states[driver.pass_index]; }
     const PassState& pass() const { return driver.pass_states[driver.pass_index]; }

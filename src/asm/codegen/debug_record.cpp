@@ -5,6 +5,7 @@
 
 #include "assembler.h"
 #include "debug/debug_format.h"
+#include "facts/facts_record.h"
 #include "keywords/keywords.h"
 #include "listing/diagnostics.h"
 #include "object/format.h"
@@ -27,7 +28,7 @@ std::int32_t body_line_at(const DebugRecordState& r, std::uint32_t position) {
 }
 
 // The place of the line the running pass has just read.
-DebugLinePlace current_line_place(Assembler& as) {
+DebugLinePlace current_line_place(const Assembler& as) {
     DebugLinePlace place;
     const MacroState& m = as.macros;
     if (as.driver.expanding_macro && m.frames.size() > 1) {
@@ -93,15 +94,24 @@ DebugSegmentType segment_type_of(std::uint16_t attributes) {
 
 }  // namespace
 
+DebugLinePlace debug_line_place(const Assembler& as) { return current_line_place(as); }
+
+std::int32_t debug_body_line_at(const Assembler& as, MacroPosition position) {
+    return body_line_at(as.debug, linear_position(position));
+}
+
 std::uint32_t debug_run_file(Assembler& as, const std::string& name, const std::string& path) {
     DebugRecordState& r = as.debug;
     auto [it, added] = r.run_file_numbers.try_emplace({name, path}, static_cast<std::uint32_t>(r.run_files.size()));
-    if (added) r.run_files.push_back({name, path});
+    if (added) {
+        r.run_files.push_back({name, path});
+        if (as.facts_record.out) facts_file_numbered(as, it->second, name, path);
+    }
     return it->second;
 }
 
 void note_debug_file(Assembler& as, OpenFile& file, const std::string& written_name) {
-    if (!as.debug.enabled) return;
+    if (!as.debug.places) return;
     const std::string& path = file.host_path.empty() ? file.name : file.host_path;
     file.debug_file = debug_run_file(as, written_name, path);
 }

@@ -41,6 +41,9 @@ struct DebugBodyLine {
 
 struct DebugRecordState {
     bool enabled = false;    // --debug-info given (set before any file opens)
+    // The places of files, lines and macro body lines are kept: for the debug
+    // file, the source facts, or a diagnostic sink (set with `enabled`).
+    bool places = false;
     bool program = true;     // the current module's header: NAME (or none), not MODULE
     std::string path;        // where the file goes
     ModuleDebugFile record;  // the modules finished so far, and the current one
@@ -53,6 +56,11 @@ struct DebugRecordState {
     DebugLinePlace line;                     // the statement line being assembled (pass 2)
     DebugKind kind = DebugKind::code;        // its bytes: an instruction's or a data directive's
 };
+
+// The place of the line the running pass has just read.
+DebugLinePlace debug_line_place(const Assembler& as);
+// The entry of body_lines for the body line stored at `position`, or -1.
+std::int32_t debug_body_line_at(const Assembler& as, MacroPosition position);
 
 // The run-wide number of the file `name` (as written) opened by `path`.
 std::uint32_t debug_run_file(Assembler& as, const std::string& name, const std::string& path);

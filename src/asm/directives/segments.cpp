@@ -134,6 +134,8 @@ void segment_directive(Assembler& as) {
     }
     const int type = segment_type_of(d.statement_class);
     const auto type_bits = static_cast<std::uint16_t>(type << SEGMENT_TYPE_SHIFT);
+    const int name_column = as.token.line_position - as.token.token_length;
+    const int name_length = as.token.token_length;
     if (d.assembling) {
         save_segment_counter(as);
         loc.current_segment_symbol = enter_symbol(as);
@@ -147,7 +149,9 @@ void segment_directive(Assembler& as) {
     declare_or_check_segment(as, seg, type_bits);
     loc.current_segment_number = seg.attributes & ATTR_INDEX;
     bool first_entry = first_entry_in_pass(as, slot);
-    if (first_entry && seg.line == as.pass().line_number) {
+    const bool defined_here = first_entry && seg.line == as.pass().line_number;
+    if (as.facts_record.out) facts_segment(as, slot, name_column, name_length, defined_here);
+    if (defined_here) {
         seg.value = 0;
         write_segment_definition(as, seg, type, parameter.value);
     } else {

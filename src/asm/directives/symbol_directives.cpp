@@ -106,6 +106,7 @@ void declare_external(Assembler& as, int slot) {
 // record (the type list completes it).
 void declare_listed_name(Assembler& as, bool is_public) {
     int slot = enter_symbol(as);
+    if (as.facts_record.out) facts_declaration(as, slot, !is_public);
     if (is_public) declare_public(as, slot);
     else declare_external(as, slot);
     emit_object_name(as, symbol_at(as, slot));
@@ -177,7 +178,14 @@ void module_start_directive(Assembler& as) {
         report_error(as, d.pass_index, ERR_UNMATCHED_MODULE);
         return;
     }
-    if (d.assembling) d.module_name_symbol = &symbol_at(as, enter_symbol(as));
+    if (d.assembling) {
+        int slot = enter_symbol(as);
+        d.module_name_symbol = &symbol_at(as, slot);
+        if (as.facts_record.out) {
+            facts_module_name(as, slot, as.token.line_position - as.token.token_length, as.token.token_length,
+                              d.statement_class == KC_NAME);
+        }
+    }
     int module_type = 0;
     next_token(as);
     if (as.token.token_class == TK_LPAREN) {
@@ -192,6 +200,7 @@ void module_start_directive(Assembler& as) {
 void module_end_directive(Assembler& as) {
     DriverState& d = as.driver;
     const bool is_end = d.statement_class == KC_END;
+    if (as.facts_record.out && d.assembling) facts_module_end(as);
     if (d.assembling) save_segment_counter(as);
     if (is_end) {
         end_source(as);

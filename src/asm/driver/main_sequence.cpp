@@ -60,6 +60,8 @@ int main_sequence(Assembler& as) {
     Console& console = as.platform.console;
     write_console_text(as, "\n" + std::string(SIGN_ON_BANNER) + "\n" + std::string(SIGN_ON_NOTICE) + "\n\n");
     as.debug.enabled = as.platform.options.debug_info;
+    as.debug.places = as.debug.enabled || as.platform.facts != nullptr || as.platform.diagnostic_sink != nullptr;
+    facts_start_run(as);
     setup_files(as);
     start_debug_file(as);
     initialise_tables(as);

@@ -31,6 +31,7 @@ void start_pass(Assembler& as) {
     d.source_ended = false;
     d.pass_index = static_cast<std::uint8_t>(1 - d.pass_index);
     if (as.debug.enabled && d.pass_index == 1) begin_module_debug(as);
+    if (as.facts_record.out) facts_begin_pass(as);
     d.pass_start_serial = d.statement_serial + 1;
     as.pass().code_byte_count = 0;
     loc.absolute_location_counter = 0;
@@ -229,6 +230,7 @@ void define_line_label(Assembler& as, bool macro_call) {
         DebugSymbolKind kind = macro_call ? DebugSymbolKind::label : label_kind_of_statement(d.statement_class);
         note_symbol_place(as, label, as.listing.label_start, kind);
     }
+    if (as.facts_record.out) facts_label_defined(as, label, macro_call);
     if (loc.label_kind != external && !(label.attributes & ATTR_PUBLIC) && as.pass().locsym > 0 &&
         (label.attributes & ATTR_FIXED)) {
         write_local_symbol(as, label);
@@ -260,6 +262,7 @@ void end_pass(Assembler& as) {
     }
     list_summary(as, false);
     if (as.debug.enabled && d.pass_index == 1) end_module_debug(as);
+    if (as.facts_record.out) facts_end_pass(as);
     emit_object_word(as, as.object.object_check);
 }
 
@@ -274,7 +277,8 @@ void run_pass(Assembler& as) {
         as.listing.list_this_line = ps.lstout > 0 && (ps.lstcnd < 1 || d.assembling) &&
                                     !(ps.lstmac < 1 && d.defining_macro);
         read_next_line(as);
-        if (as.debug.enabled) note_debug_line(as);
+        if (as.debug.places) note_debug_line(as);
+        if (as.facts_record.out) facts_line(as);
         as.listing.list_this_line = as.listing.list_this_line && !(ps.lstexp < 1 && d.expanding_macro);
         suppress_line_errors(as, d.defining_macro);
         if (d.source_ended) break;

@@ -239,6 +239,7 @@ bool defined_earlier_in_pass(const Assembler& as, const SymbolEntry& s) {
 void ExpressionParse::push_symbol() {
     int slot = enter_symbol(as);
     record_reference(as, slot);
+    if (as.facts_record.out) facts_reference(as, slot, as.token.line_position - as.token.token_length, as.token.token_length);
     const SymbolEntry& s = symbol_at(as, slot);
     std::int32_t line = as.pass().line_number;
     if (s.kind == external && s.line > line) report_error(as, 1, ERR_MULTIPLE_DECL);

@@ -76,7 +76,10 @@ struct FactSetValue {
 
 struct FactMacro {
     std::uint32_t symbol = FACT_NONE;     // index into SourceFacts::symbols
-    std::vector<std::string> parameters;  // in order, as written on the MACRO line
+    // The arguments the body inserts, as their directives are written ("\\0" to
+    // "\\9"), in ascending order: a MACRO line names no parameters, a body
+    // refers to its call's arguments by number.
+    std::vector<std::string> parameters;
     std::uint32_t file = FACT_NONE;       // where the definition stands
     std::uint32_t first_line = 0;         // the MACRO line
     std::uint32_t last_line = 0;          // the line that ends it (0 when never ended)
@@ -89,13 +92,17 @@ struct FactInclude {
     std::uint32_t opened = FACT_NONE;     // index into SourceFacts::files, FACT_NONE when it failed
 };
 
-// A range of lines that belong together, for folding and outlines.
+// A range of lines that belong together, for folding and outlines: a macro
+// definition (MACRO to ENDMAC), an IF to its ENDIF (nested ones each their
+// own), a module (its first line to END or ENDMOD). Only lines that stand in
+// a file open or close a block: an IF on a line of a macro expansion makes none.
 struct FactBlock {
     enum class Kind : std::uint8_t { macro, conditional, module };
     Kind kind = Kind::conditional;
     std::uint32_t file = FACT_NONE;
     std::uint32_t first_line = 0;
     std::uint32_t last_line = 0;  // 0 when never ended
+    std::vector<std::uint32_t> else_lines;  // a conditional's ELSE lines, in order
 };
 
 struct FactModule {

@@ -117,6 +117,21 @@ void write_gnu_once(Assembler& as, std::string error_line, const std::string& no
     as.platform.console.write_error(error_line + notes);
 }
 
+// Where the body line that frame `n` is expanding stands: the innermost
+// frame's is the line being assembled, an outer one's the line of the call
+// it made. Known when the places of body lines are kept (debug_record.h).
+AssemblerDiagnostic::BodyLine macro_body_line(const Assembler& as, std::size_t n) {
+    const std::vector<MacroFrame>& frames = as.macros.frames;
+    MacroPosition position = n + 1 < frames.size() ? frames[n + 1].call_line_position : as.macros.line_position;
+    std::int32_t body = debug_body_line_at(as, position);
+    AssemblerDiagnostic::BodyLine line;
+    if (body < 0) return line;
+    const DebugBodyLine& stored = as.debug.body_lines[static_cast<std::size_t>(body)];
+    if (stored.file < as.debug.run_files.size()) line.file = as.debug.run_files[stored.file].path;
+    line.line = static_cast<int>(stored.line);
+    return line;
+}
+
 // The error of the current line with its place: the outermost macro call for
 // a line of an expansion, with the macros being expanded, innermost first.
 AssemblerDiagnostic line_diagnostic(Assembler& as, std::uint8_t code, const std::string& message) {
@@ -138,6 +153,7 @@ AssemblerDiagnostic line_diagnostic(Assembler& as, std::uint8_t code, const std:
         // frames[0] is the base frame; the innermost call is the last.
         for (std::size_t n = frames.size() - 1; n >= 1; --n) {
             d.macros.push_back(symbol_name(as, symbol_at(as, frames[n].macro_symbol)));
+            d.macro_lines.push_back(macro_body_line(as, n));
         }
     }
     return d;

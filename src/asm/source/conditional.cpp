@@ -61,6 +61,7 @@ void switch_off(Assembler& as) {
 void if_directive(Assembler& as) {
     PassState& ps = as.pass();
     ps.if_depth = static_cast<std::int16_t>(ps.if_depth + 1);
+    if (as.facts_record.out) facts_if(as);
     bool skip = false;
     if (!compare_strings(as, skip)) {
         parse_expression(as, TERM_NONE);
@@ -81,7 +82,10 @@ void else_directive(Assembler& as) {
     PassState& ps = as.pass();
     if (ps.if_depth == 0) {
         report_error_forced(as, ERR_BAD_NESTING);
-    } else if (ps.if_false_depth == ps.if_depth) {
+        return;
+    }
+    if (as.facts_record.out) facts_else(as);
+    if (ps.if_false_depth == ps.if_depth) {
         resume_assembling(as);
         ps.if_false_depth = 0;
     } else if (ps.if_false_depth == 0) {
@@ -102,6 +106,7 @@ void endif_directive(Assembler& as) {
         report_error_forced(as, ERR_BAD_NESTING);
         return;
     }
+    if (as.facts_record.out) facts_endif(as);
     if (ps.if_false_depth == ps.if_depth) {
         ps.if_false_depth = 0;
         resume_assembling(as);

@@ -265,6 +265,7 @@ void Expansion::run() {
             std::memcpy(&s.source_line[static_cast<std::size_t>(p)], replacement.data(), replacement.size());
         }
         s.line_length = new_length;
+        if (as.facts_record.out) facts_replacement(as, p, length, static_cast<int>(replacement.size()), d >= '0' && d <= '9' ? d - '0' : -1);
         p += static_cast<int>(replacement.size());
     }
 }
@@ -274,6 +275,7 @@ void Expansion::run() {
 void expand_macro_line(Assembler& as) {
     as.token.line_position = 1;
     as.token.token_length = 0;
+    if (as.facts_record.out) facts_expansion_start(as);
     Expansion expansion{as};
     expansion.run();
 }

@@ -79,6 +79,7 @@ void store_argument(Assembler& as, MacroFrame& frame, int start, int end) {
     for (int i = 0; i < length; ++i) m.argument_pool[free + i] = as.source.source_line[start + i];
     slot = MacroArgument{free, length};
     frame.argument_count += 1;
+    if (as.facts_record.out) facts_macro_argument(as, start, end);
 }
 
 int token_start(const Assembler& as) { return as.token.line_position - as.token.token_length; }
@@ -120,7 +121,8 @@ void append_to_macro_store(Assembler& as) {
     MacroState& m = as.macros;
     if (m.macro_store_fresh) initialise_store(m);
     const SourceState& s = as.source;
-    if (as.debug.enabled) note_macro_body_line(as, m.macro_write_position);
+    if (as.debug.places) note_macro_body_line(as, m.macro_write_position);
+    if (as.facts_record.out) facts_macro_body_line(as);
     for (int i = 1; i <= s.line_length + 1; ++i) {
         store_char(m, m.macro_write_position, s.source_line[i]);
         advance(m.macro_write_position);
@@ -152,6 +154,7 @@ void begin_macro_definition(Assembler& as) {
             macro.attributes |= ATTR_DEFINED | ATTR_MACRO;
             macro.line = as.pass().line_number;
             if (as.debug.enabled) note_symbol_place(as, macro, token_start(as), DebugSymbolKind::macro);
+            if (as.facts_record.out) facts_macro_begin(as, macro, token_start(as));
         }
         d.defining_macro = true;
         as.listing.list_this_line = as.listing.list_this_line && as.pass().lstmac > 0;
@@ -170,6 +173,7 @@ void end_macro_definition(Assembler& as) {
     if (d.pass_index == 0) {
         retreat(m.macro_write_position, as.source.line_length + 1);
         symbol_at(as, m.defining_macro_symbol).macro_end = encode_position(m.macro_write_position);
+        if (as.facts_record.out) facts_macro_end(as);
     }
     d.defining_macro = false;
 }
@@ -200,6 +204,11 @@ void start_macro_call(Assembler& as) {
         frame.call_column = token_start(as);
         frame.call_file_level = as.pass().file_level;
         frame.call_file_line = as.pass().file_line_number;
+        frame.call_line_position = m.line_position;
+        if (as.facts_record.out) {
+            facts_reference(as, slot, frame.call_column, t.token_length);
+            facts_macro_call(as, frame.call_column, t.token_length);
+        }
         if (as.debug.enabled && d.pass_index == 1) frame.debug_call = record_macro_call(as, symbol_at(as, slot), frame.call_column);
         m.frames.push_back(frame);
         record_reference(as, slot);

@@ -47,6 +47,9 @@ struct MacroFrame {
     int argument_count = 0;
     std::array<MacroArgument, 11> arguments{};  // [0] is entry -1, [i + 1] argument i
     std::uint32_t debug_call = 0;  // the call's number in the module's debug record (0: none)
+    // Where the call line starts in the macro store, when it is a line of the
+    // caller's expansion: the caller's body line being expanded.
+    MacroPosition call_line_position;
 };
 
 struct MacroState {

@@ -211,7 +211,7 @@ void read_source_line(Assembler& as, OpenFile& file) {
         throw FatalError("\"" + display_name(file.name) + "\" is not a text file (NUL byte in line " +
                          std::to_string(as.pass().file_line_number) + ")");
     }
-    if (as.platform.options.gnu_errors || as.debug.enabled) s.stored_line = line;
+    if (as.platform.options.gnu_errors || as.debug.places) s.stored_line = line;
     int column = static_cast<int>(kept);
     if (special) {
         // Tabs: the line again, each tab expanded to the next multiple of 8.
@@ -237,27 +237,34 @@ void read_source_line(Assembler& as, OpenFile& file) {
 
 namespace {
 
+// The length of an include line's file name: up to the first blank or
+// control character, at most 58 characters.
+int include_name_length(const SourceState& s) {
+    int length = 0;
+    while (length < 58 && length + 2 <= s.line_length && s.source_line[length + 2] > 32) length += 1;
+    return length;
+}
+
 // Follows an include line; returns false when the source ended.
 bool open_include(Assembler& as) {
     PassState& ps = as.pass();
     SourceState& s = as.source;
     if (ps.file_level >= MAX_FILE_LEVEL) {
+        if (as.facts_record.out) facts_include(as, 2, include_name_length(s), false);
         report_error(as, as.driver.pass_index, ERR_FILE_NESTING);
         end_source(as);
         return false;
     }
     ps.saved_file_line[ps.file_level] = ps.file_line_number;
     ps.file_level = static_cast<std::int16_t>(ps.file_level + 1);
-    std::string name;
-    for (int i = 2; i <= s.line_length && s.source_line[i] > 32 && name.size() < 58; ++i) {
-        name += static_cast<char>(s.source_line[i]);
-    }
+    std::string name(reinterpret_cast<const char*>(&s.source_line[2]), static_cast<std::size_t>(include_name_length(s)));
     int error = 1;
     OpenFile& file = s.source_files[as.driver.pass_index][ps.file_level];
     s.failed_opens.clear();
     if (!name.empty()) error = open_include_file(as, file, name);
     if (error != 0) {
         ps.file_level = static_cast<std::int16_t>(ps.file_level - 1);
+        if (as.facts_record.out) facts_include(as, 2, static_cast<int>(name.size()), false);
         std::string detail = name.empty() ? "include line names no file"
                                           : "cannot open include file (" + describe_failed_opens(s.failed_opens) + ")";
         report_error_with_detail(as, as.driver.pass_index, ERR_NO_SUCH_FILE, detail);
@@ -266,10 +273,9 @@ bool open_include(Assembler& as) {
     }
     ps.file_line_number = 0;
     s.include_seen = true;
-    if (as.debug.enabled) {
-        note_debug_file(as, file, name);
-        if (as.driver.pass_index == 1) record_include(as);
-    }
+    if (as.debug.places) note_debug_file(as, file, name);
+    if (as.debug.enabled && as.driver.pass_index == 1) record_include(as);
+    if (as.facts_record.out) facts_include(as, 2, static_cast<int>(name.size()), true);
     return true;
 }
 

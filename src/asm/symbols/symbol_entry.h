@@ -45,6 +45,8 @@ struct SymbolEntry {
     std::uint32_t debug_column = 0;
     std::uint8_t debug_kind = 0;
     std::uint64_t debug_order = 0;
+    // The symbol's entry in the run's source facts (0xFFFFFFFF: none yet).
+    std::uint32_t facts_symbol = 0xFFFFFFFFu;
 };
 
 inline constexpr int SYMBOL_SLOTS = 4096;
