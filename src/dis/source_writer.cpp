@@ -7,16 +7,13 @@
 
 #include "isa/decode.h"
 #include "isa/peripheral_names.h"
+#include "isa/source_layout.h"
 
 namespace tms7 {
 
 namespace {
 
 constexpr std::size_t DECLARATION_WIDTH = 48;  // characters of names on one PUBLIC or EXTERN line
-// Field widths of the formatted listing: label 10, operation 8, operands 18.
-constexpr std::size_t LABEL_COLUMN_END = 10;
-constexpr std::size_t OPERATION_COLUMN_END = 18;
-constexpr std::size_t OPERAND_COLUMN_END = 36;
 
 struct Reference {
     std::uint16_t address;
@@ -219,21 +216,7 @@ struct ModuleWriter {
 
 std::string source_line(const std::string& label, const std::string& operation, const std::string& operands,
                         const std::string& comment) {
-    std::string line = label;
-    auto to_column = [&line](std::size_t end) {
-        if (line.size() < end) line.append(end - line.size(), ' ');
-        else line += ' ';
-    };
-    to_column(LABEL_COLUMN_END);
-    line += operation;
-    if (!operands.empty() || !comment.empty()) to_column(OPERATION_COLUMN_END);
-    line += operands;
-    if (!comment.empty()) {
-        to_column(OPERAND_COLUMN_END);
-        line += comment;
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line + "\n";
+    return lay_out_source_line(label, operation, operands, comment) + "\n";
 }
 
 namespace {

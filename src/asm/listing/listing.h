@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "isa/source_layout.h"
 #include "scanner/token.h"
 
 namespace tms7 {
@@ -41,7 +42,9 @@ struct ListingState {
     int label_start = 0;
     int label_length = 0;
     bool label_colon = false;
-    int tab_opcode = 10, tab_operand = 18, tab_comment = 36;
+    int tab_opcode = static_cast<int>(standard_source_columns.operation);
+    int tab_operand = static_cast<int>(standard_source_columns.operands);
+    int tab_comment = static_cast<int>(standard_source_columns.comment);
     std::array<std::uint8_t, LINE_BYTES_LIMIT + 1> line_bytes{};  // [1..160]
     std::string options_text;                  // up to 58 characters
     // With --quiet, the banner and summaries wait here until an error shows.

@@ -280,4 +280,15 @@ void expand_macro_line(Assembler& as) {
     expansion.run();
 }
 
+std::size_t macro_directive_length(std::string_view text, std::size_t p) {
+    if (p + 1 >= text.size() || text[p] != '\\') return 0;
+    auto d = ascii_upper(static_cast<std::uint8_t>(text[p + 1]));
+    if (!is_directive(d)) return 0;
+    if (d != 'L') return 2;
+    std::size_t q = p + 2;
+    while (q < text.size() && is_digit_char(static_cast<std::uint8_t>(text[q]))) q += 1;
+    if (q > p + 2 && q < text.size() && text[q] == '.') q += 1;
+    return q - p;
+}
+
 }  // namespace tms7

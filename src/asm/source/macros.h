@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tms7 {
@@ -78,5 +79,11 @@ void start_macro_call(Assembler& as);
 // call ended and nothing was obtained.
 bool next_macro_line(Assembler& as);
 void expand_macro_line(Assembler& as);
+
+// The length of the backslash directive at text[p] (a backslash) of a macro
+// body line as expansion reads it: 2, more for \L with its digits and the
+// "." after them; 0 when no directive follows (also for a backslash in the
+// line's last place, which expansion never examines).
+std::size_t macro_directive_length(std::string_view text, std::size_t p);
 
 }  // namespace tms7
