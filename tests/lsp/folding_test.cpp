@@ -45,9 +45,9 @@ TEST(Folding, UnclosedBlocksFoldToTheEnd) {
 // conditional block, comment runs still come from the text.
 TEST(Folding, BlocksFromTheAssemblerArePreferred) {
     std::vector<FactBlock> blocks = {
-        {FactBlock::Kind::macro, 0, 4, 12},
-        {FactBlock::Kind::conditional, 0, 5, 11},
-        {FactBlock::Kind::conditional, 1, 1, 9},  // another file's
+        {FactBlock::Kind::macro, 0, 4, 12, {}},
+        {FactBlock::Kind::conditional, 0, 5, 11, {}},
+        {FactBlock::Kind::conditional, 1, 1, 9, {}},  // another file's
     };
     std::vector<FoldingRange> expected = {{0, 1, K::comment}, {3, 10, K::region}, {4, 5, K::region}, {6, 9, K::region}};
     EXPECT_EQ(folding_ranges(SOURCE, blocks, 0), expected);
