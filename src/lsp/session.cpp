@@ -317,6 +317,13 @@ std::vector<const Analysis*> Session::workspace_analyses() {
 json Session::diagnostics_of_file(const std::string& path, const std::vector<const Analysis*>& analyses) const {
     json list = json::array();
     std::set<std::string> seen;
+    // One line index per text, however many diagnostics it has.
+    std::map<const std::string*, LineIndex> indexes;
+    auto index_of = [&](const std::string* text) -> const LineIndex& {
+        auto found = indexes.find(text);
+        if (found == indexes.end()) found = indexes.emplace(text, LineIndex(*text)).first;
+        return found->second;
+    };
     for (const Analysis* a : analyses) {
         for (const AssemblerDiagnostic& d : a->diagnostics) {
             std::string file = d.file;
@@ -327,8 +334,7 @@ json Session::diagnostics_of_file(const std::string& path, const std::vector<con
             std::uint32_t line = d.line > 0 ? static_cast<std::uint32_t>(d.line - 1) : 0;
             std::uint32_t from = 0, to = 0;
             if (text != nullptr) {
-                LineIndex index(*text);
-                std::string_view line_text = index.line(*text, line);
+                std::string_view line_text = index_of(text).line(*text, line);
                 auto [a_byte, b_byte] = token_at(line_text, d.line > 0 ? d.column : 0);
                 from = character_of_byte(line_text, a_byte, encoding_);
                 to = character_of_byte(line_text, b_byte, encoding_);
@@ -345,8 +351,7 @@ json Session::diagnostics_of_file(const std::string& path, const std::vector<con
                 std::uint32_t end = 0;
                 for (const Analysis* other : analyses) {
                     if (const std::string* t = other->text_of(body.file)) {
-                        LineIndex index(*t);
-                        end = character_of_byte(index.line(*t, bl), 0xFFFFFFFF, encoding_);
+                        end = character_of_byte(index_of(t).line(*t, bl), 0xFFFFFFFF, encoding_);
                         break;
                     }
                 }
