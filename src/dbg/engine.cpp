@@ -185,10 +185,50 @@ int Debugger::add_breakpoint(std::uint16_t address, Condition condition, bool te
 }
 
 int Debugger::add_watchpoint(std::uint16_t first, std::uint16_t last, WatchKind kind) {
-    // Reads are not seen: the register file is read without the bus.
-    if (kind != WatchKind::write || last < first) return 0;
+    if (last < first) return 0;
     watchpoints_.push_back({next_id_, first, last, kind, true});
+    set_read_bits();
     return next_id_++;
+}
+
+void Debugger::set_read_bits() {
+    Machine& m = *machine_;
+    for (std::uint16_t a : read_marks_) m.attributes[a] &= static_cast<std::uint8_t>(~sim::AT_READ_WATCH);
+    for (std::uint16_t a : read_hooks_) m.attributes[a] &= static_cast<std::uint8_t>(~sim::AT_READ_HOOK);
+    read_marks_.clear();
+    read_hooks_.clear();
+    for (const Watchpoint& w : watchpoints_) {
+        if (!w.enabled || w.kind == WatchKind::write) continue;
+        for (std::uint32_t a = w.first; a <= w.last; ++a) {
+            auto address = static_cast<std::uint16_t>(a);
+            if (m.attributes[address] & sim::AT_READ_WATCH) continue;
+            m.attributes[address] |= sim::AT_READ_WATCH;
+            read_marks_.push_back(address);
+            // Bus reads of plain memory take the slow path, which sees the mark.
+            if ((m.attributes[address] & sim::AT_READ_HOOK) == 0) {
+                m.attributes[address] |= sim::AT_READ_HOOK;
+                read_hooks_.push_back(address);
+            }
+        }
+    }
+    m.watch_reads = !read_marks_.empty();
+}
+
+bool Debugger::read_seen(StopEvent& event) {
+    const Machine& m = *machine_;
+    if (m.run.stop != sim::StopReason::watched_read) return false;
+    for (const Watchpoint& w : watchpoints_) {
+        if (!w.enabled || w.kind == WatchKind::write || m.read_address < w.first || m.read_address > w.last) continue;
+        event.kind = StopKind::watchpoint;
+        event.id = w.id;
+        event.address = m.read_address;
+        event.old_value = event.new_value = sim::bus_peek(m, m.read_address);
+        event.instruction_pc = m.run.stop_pc;
+        event.read = true;
+        event.pc = m.cpu.pc;
+        return true;
+    }
+    return false;
 }
 
 bool Debugger::enable(int id, bool on) {
@@ -202,6 +242,7 @@ bool Debugger::enable(int id, bool on) {
     for (Watchpoint& w : watchpoints_) {
         if (w.id == id) {
             w.enabled = on;
+            set_read_bits();
             return true;
         }
     }
@@ -217,6 +258,7 @@ bool Debugger::remove(int id) {
     auto w = std::find_if(watchpoints_.begin(), watchpoints_.end(), [&](const Watchpoint& x) { return x.id == id; });
     if (w != watchpoints_.end()) {
         watchpoints_.erase(w);
+        set_read_bits();
         found = true;
     }
     return found;
@@ -245,8 +287,9 @@ bool Debugger::watch_differs() const {
     const Machine& m = *machine_;
     std::size_t i = 0;
     for (const Watchpoint& w : watchpoints_) {
+        bool reports = w.enabled && w.kind != WatchKind::read;
         for (std::uint32_t a = w.first; a <= w.last; ++a, ++i) {
-            if (sim::bus_peek(m, static_cast<std::uint16_t>(a)) != watch_values_[i]) return true;
+            if (reports && sim::bus_peek(m, static_cast<std::uint16_t>(a)) != watch_values_[i]) return true;
         }
     }
     return false;
@@ -264,7 +307,7 @@ bool Debugger::watch_changed(StopEvent& event) {
                                    ? sim::bus_peek(m, address)
                                    : static_cast<std::uint8_t>(m.memory[address]);
             if (now == watch_values_[i]) continue;
-            if (!changed && w.enabled) {
+            if (!changed && w.enabled && w.kind != WatchKind::read) {
                 changed = true;
                 event.kind = StopKind::watchpoint;
                 event.id = w.id;
@@ -481,15 +524,16 @@ StopEvent Debugger::forward(Goal goal, std::uint64_t count, std::uint16_t addres
         std::uint64_t pre_cycles = m.cpu.cycles;
         bool vector_break = tick(true);
         sim::StopReason r = m.run.stop;
-        if (r != sim::StopReason::none && r != sim::StopReason::address) {
-            return stopped(r == sim::StopReason::cycle_limit ? StopKind::cycle_limit : StopKind::program_stop);
-        }
-        if (!vector_break && m.cpu.cycles == pre_cycles && m.cpu.pc == pre_pc) return stopped(StopKind::program_stop);
         StopEvent e;
         if (!watchpoints_.empty() && watch_changed(e)) {
             e.pc = m.cpu.pc;
             return e;
         }
+        if (read_seen(e)) return e;
+        if (r != sim::StopReason::none && r != sim::StopReason::address && r != sim::StopReason::watched_read) {
+            return stopped(r == sim::StopReason::cycle_limit ? StopKind::cycle_limit : StopKind::program_stop);
+        }
+        if (!vector_break && m.cpu.cycles == pre_cycles && m.cpu.pc == pre_pc) return stopped(StopKind::program_stop);
         int id = 0;
         if (at_breakpoint(id)) return breakpoint_hit(id);
         switch (goal) {
@@ -562,7 +606,12 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         bool vector_break = tick(true);
         interrupts = m.cpu.interrupts;
         sim::StopReason r = m.run.stop;
-        if (r != sim::StopReason::none && r != sim::StopReason::address) {
+        if (watching && watch_changed(e)) {
+            e.pc = m.cpu.pc;
+            return true;
+        }
+        if (read_seen(e)) return true;
+        if (r != sim::StopReason::none && r != sim::StopReason::address && r != sim::StopReason::watched_read) {
             e = stopped(r == sim::StopReason::cycle_limit ? StopKind::cycle_limit : StopKind::program_stop);
             return true;
         }
@@ -571,10 +620,6 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             return true;
         }
         int id = 0;
-        if (watching && watch_changed(e)) {
-            e.pc = m.cpu.pc;
-            return true;
-        }
         if (at_breakpoint(id)) {
             e = breakpoint_hit(id);
             return true;
@@ -598,6 +643,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
                 e.pc = m.cpu.pc;
                 return;
             }
+            if (read_seen(e)) return;
             if (m.cpu.cycles == before) break;
         }
         e = stopped(StopKind::watchpoint);
@@ -619,6 +665,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             find_change(slice_start, m.cpu.cycles);
             return e;
         }
+        if (read_seen(e)) break;
         sim::StopReason r = m.run.stop;
         if (budget_ != NEVER && m.cpu.cycles - start_cycles >= budget_) {
             e = stopped(StopKind::cycle_limit);
@@ -786,7 +833,7 @@ StopEvent Debugger::reverse_continue() {
     }
     auto hit = [&] {
         StopEvent e;
-        if (!watchpoints_.empty() && watch_changed(e)) {
+        if (!watchpoints_.empty() && (watch_changed(e) || read_seen(e))) {
             last = e;
             return true;
         }

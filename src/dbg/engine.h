@@ -58,9 +58,10 @@ enum class WatchKind : std::uint8_t { write, read, access };
 
 // A watched range of the address space: register-file bytes (0000-00FF),
 // peripheral registers (0100-01FF) or memory. A write watch stops when an
-// instruction changes a byte of the range. Read and access watches are
-// refused for now (add_watchpoint gives 0): the CPU reads the register file
-// without the bus, so no hook sees those reads.
+// instruction changes a byte of the range, a read watch when an instruction
+// reads one (its own fetch is not a read), an access watch at either. While
+// a read or access watch is enabled the machine executes with its read
+// hook, which looks at every register-file read.
 struct Watchpoint {
     int id = 0;
     std::uint16_t first = 0, last = 0;
@@ -87,6 +88,7 @@ struct StopEvent {
     std::uint16_t address = 0;     // the byte a watchpoint saw change
     std::uint8_t old_value = 0, new_value = 0;
     std::uint16_t instruction_pc = 0;  // the instruction that changed it
+    bool read = false;             // the watchpoint saw a read of new_value, not a change
     sim::StopReason machine_reason = sim::StopReason::none;
 };
 
@@ -195,6 +197,12 @@ private:
     void apply_injections();
     bool at_breakpoint(int& id);
     bool watch_changed(StopEvent& event);
+    // The run stopped at a watched read: the event of the read or access
+    // watchpoint that covers it.
+    bool read_seen(StopEvent& event);
+    void set_read_bits();
+    std::vector<std::uint16_t> read_marks_;  // addresses given AT_READ_WATCH
+    std::vector<std::uint16_t> read_hooks_;  // and of them those given AT_READ_HOOK
     bool watch_differs() const;
     void load_watch_values();
     std::uint64_t previous_position(std::uint64_t before);

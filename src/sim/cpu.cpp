@@ -4,6 +4,9 @@
 
 #include "sim/bus.h"
 #include "sim/instructions.h"
+#define TMS7_WATCH_READS
+#include "sim/instructions.h"
+#undef TMS7_WATCH_READS
 #include "sim/peripherals.h"
 #include "sim/recording.h"
 #include "sim/sim_text.h"
@@ -119,7 +122,7 @@ struct NoObserver {
     void interrupt_taken(const Machine&, int, std::uint64_t) {}
 };
 
-template <class Observer>
+template <class Observer, bool WATCH = false>
 inline __attribute__((always_inline)) void step_with(Machine& m, Observer& observer) {
     CpuState& c = m.cpu;
     if (c.cycles >= m.run.next_event) {
@@ -134,7 +137,7 @@ inline __attribute__((always_inline)) void step_with(Machine& m, Observer& obser
     }
     if ((m.attributes[c.pc] & AT_BREAK) && breakpoint(m)) return;
     observer.before_instruction(m);
-    if (detail::execute(m)) {
+    if (WATCH ? watched::execute(m) : detail::execute(m)) {
         observer.after_instruction(m);
     } else {
         observer.instruction_not_run(m);
@@ -234,11 +237,19 @@ void reset_cpu(Machine& m) {
 
 void step(Machine& m) {
     NoObserver none;
-    step_with(m, none);
+    if (m.watch_reads) {
+        step_with<NoObserver, true>(m, none);
+    } else {
+        step_with(m, none);
+    }
 }
 
 void run(Machine& m) {
     NoObserver none;
+    if (m.watch_reads) {
+        while (m.run.stop == StopReason::none) step_with<NoObserver, true>(m, none);
+        return;
+    }
     while (m.run.stop == StopReason::none) step_with(m, none);
 }
 

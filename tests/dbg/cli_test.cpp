@@ -234,7 +234,7 @@ TEST(DebuggerCommands, BadLinesGiveMessagesAndExitCodeTwo) {
     const char* const lines[] = {
         "frobnicate", "re", "break nowhere", "break main.zsx:999", "x/0b 0", "x/3q 0", "x/99999999b 0",
         "print", "print 'A", "print @", "print/z 1", "p @@", "set", "set PC = 70000", "set Q = 1", "set R5 = 300",
-        "watch", "watch @", "watch @5..1", "rwatch @COUNT", "list 0", "info", "info frob", "info symbol",
+        "watch", "watch @", "watch @5..1", "rwatch @NOWHERE", "list 0", "info", "info frob", "info symbol",
         "interrupt 9", "interrupt", "delete 77", "enable", "disable x", "check 1 ==", "check 1", "input \\x",
         "continue 0", "step -1", "stepi nothing", "until nowhere", "advance", "finish now", "undisplay 4",
         "cycles now", "help frob", "\x01\xff\xfe", "x/i *99999", "print 1 +", "print 'ab'",

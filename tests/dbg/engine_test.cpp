@@ -139,6 +139,76 @@ TEST(DebugEngine, WatchpointReportsOldAndNewValueAndTheInstruction) {
     EXPECT_EQ(e.dbg->backtrace().back().kind, FrameKind::interrupt);
 }
 
+// Reads in every way the machine makes them: a register operand, a bus
+// read of memory, a peripheral register; stores, MOV and CLR into a byte are
+// not reads of it.
+constexpr const char* READS =
+    "        NAME    RD\n"
+    "        ORG     0F000H\n"
+    "START   MOV     %40H,B\n"     // F000
+    "        LDSP\n"               // F002
+    "        MOV     %7,R30\n"     // F003
+    "        CLR     R31\n"        // F006
+    "        MOV     R30,A\n"      // F008
+    "        STA     @2100H\n"     // F00A
+    "        LDA     @2100H\n"     // F00D
+    "        MOVP    P0,A\n"       // F010
+    "        ADD     R31,A\n"      // F012
+    "        JMP     $\n"          // F014
+    "        ORG     0FFFEH\n"
+    "        DATA    START\n"
+    "        END     START\n";
+
+TEST(DebugEngine, ReadAndAccessWatchesStopAfterTheReadingInstruction) {
+    struct Case {
+        const char* what;
+        std::uint16_t first, last;
+        WatchKind kind;
+        std::vector<std::uint16_t> instructions;  // of the stops, in order
+        std::vector<bool> reads;
+    };
+    const Case cases[] = {
+        {"register operand", 30, 30, WatchKind::read, {0xF008}, {true}},
+        {"CLR is no read", 31, 31, WatchKind::read, {0xF012}, {true}},
+        {"memory: the load, not the store", 0x2100, 0x2100, WatchKind::read, {0xF00D}, {true}},
+        {"access: the store, then the load", 0x2100, 0x2100, WatchKind::access, {0xF00A, 0xF00D}, {false, true}},
+        {"a range and a peripheral register", 0x0100, 0x0101, WatchKind::read, {0xF010}, {true}},
+        {"write watch on a read byte", 30, 30, WatchKind::write, {0xF003}, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::MemoryHost host;
+        Debugger d(program_image(READS), {}, host);
+        d.set_cycle_budget(100000);
+        int id = d.add_watchpoint(c.first, c.last, c.kind);
+        for (std::size_t i = 0; i < c.instructions.size(); ++i) {
+            StopEvent e = d.cont();
+            ASSERT_EQ(e.kind, StopKind::watchpoint);
+            EXPECT_EQ(e.id, id);
+            EXPECT_EQ(e.instruction_pc, c.instructions[i]);
+            EXPECT_EQ(e.read, c.reads[i]);
+        }
+        EXPECT_EQ(d.cont().kind, StopKind::cycle_limit);  // nothing more
+    }
+    // The value read, stepping by instruction, disabled, and found again going back.
+    sim::MemoryHost host;
+    Debugger d(program_image(READS), {}, host);
+    d.set_cycle_budget(100000);
+    int id = d.add_watchpoint(30, 30, WatchKind::read);
+    StopEvent e = d.stepi(10);
+    ASSERT_EQ(e.kind, StopKind::watchpoint);
+    EXPECT_EQ(e.new_value, 7);
+    EXPECT_EQ(d.machine().cpu.pc, 0xF00A);
+    d.stepi(3);
+    StopEvent back = d.reverse_continue();
+    EXPECT_EQ(back.kind, StopKind::watchpoint);
+    EXPECT_TRUE(back.read);
+    EXPECT_EQ(d.machine().cpu.pc, 0xF00A);
+    d.enable(id, false);
+    EXPECT_EQ(d.cont().kind, StopKind::cycle_limit);
+    EXPECT_FALSE(d.machine().watch_reads);
+}
+
 TEST(DebugEngine, NextiStepsOverACallAndFinishReturnsFromIt) {
     Engine e;
     e.dbg->until(MAIN);
