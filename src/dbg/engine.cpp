@@ -149,12 +149,6 @@ Debugger::Debugger(const Image& image, const DebugConfig& config, sim::SimHost& 
     sim::reset_cpu(m);
     m.cpu.cycles = 0;
     m.cpu.instructions = 0;
-    for (std::uint32_t a = 0; a < 0x10000; ++a) {
-        if (m.regions[a] == sim::Region::rom &&
-            sim::STACK_EFFECT[static_cast<std::uint8_t>(m.memory[a])] != sim::StackEffect::none) {
-            marks_.push_back(static_cast<std::uint16_t>(a));
-        }
-    }
     for (int level = 1; level <= 5; ++level) {
         std::uint16_t vector = sim::interrupt_vector(level);
         if (m.regions[vector] == sim::Region::rom) {
@@ -374,7 +368,7 @@ void Debugger::track(std::uint16_t pre_pc, std::uint8_t pre_sp, std::uint64_t pr
         }
     }
     while (!frames_.empty() && m.cpu.sp < frames_.back().sp) frames_.pop_back();
-    if (frames_.size() > 256) frames_.erase(frames_.begin());
+    if (frames_.size() > sim::MAX_FRAMES) frames_.erase(frames_.begin());
 }
 
 // One step of the machine with its bookkeeping; true when it stopped at a
@@ -587,10 +581,13 @@ void Debugger::set_marks(bool on, std::uint16_t goal_address, bool goal) {
     if (!on) set_break_bits(true);
 }
 
-// Runs with the simulator's own loop between the marked addresses, doing
-// only the marked instructions one by one with their bookkeeping: the same
-// machine states as forward() (the simulator's events are looked at again
-// at a stop, which changes nothing), at the plain loop's speed.
+// Runs with the simulator's call-tracking loop between the marked addresses
+// (breakpoints, interrupt handlers, the goal), doing only the marked
+// instructions one by one with their bookkeeping: the same machine states
+// and call stack as forward() (the simulator's events are looked at again
+// at a stop, which changes nothing), near the plain loop's speed. Watched
+// bytes are compared at the end of each slice, and a slice that changed one
+// is run again step by step to find the instruction.
 StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) {
     Machine& m = *machine_;
     if (stop_flag_ != nullptr) stop_flag_->store(false);
@@ -658,7 +655,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         m.run.next_event = std::min(m.run.next_event, limit);
         m.run.stop = sim::StopReason::none;
         std::uint64_t slice_start = m.cpu.cycles;
-        sim::run(m);
+        sim::run_tracking_calls(m, frames_);
         m.run.cycle_limit = user_limit;
         if (m.cpu.cycles > frontier_) reach_frontier();
         if (watching && watch_differs()) {
@@ -692,7 +689,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
                 (static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(top - 1)]) << 8) |
                 static_cast<std::uint8_t>(m.memory[top]));
             frames_.push_back({FrameKind::interrupt, m.cpu.pc, ret, top});
-            if (frames_.size() > 256) frames_.erase(frames_.begin());
+            if (frames_.size() > sim::MAX_FRAMES) frames_.erase(frames_.begin());
             if (pulse_level_ != 0) {
                 (pulse_level_ == 1 ? m.peripherals.pin1 : m.peripherals.pin3) = false;
                 pulse_level_ = 0;

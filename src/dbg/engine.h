@@ -17,6 +17,7 @@
 
 #include "image/image.h"
 #include "sim/bus.h"
+#include "sim/cpu.h"
 #include "sim/host.h"
 #include "sim/machine.h"
 #include "sim/program_names.h"
@@ -92,13 +93,8 @@ struct StopEvent {
     sim::StopReason machine_reason = sim::StopReason::none;
 };
 
-enum class FrameKind : std::uint8_t { call, trap, interrupt };
-struct Frame {
-    FrameKind kind = FrameKind::call;
-    std::uint16_t target = 0;          // the routine or handler entered
-    std::uint16_t return_address = 0;
-    std::uint8_t sp = 0;               // SP just after the entry pushed its bytes
-};
+using sim::Frame;
+using sim::FrameKind;
 
 struct HistoryInfo {
     std::uint64_t oldest_cycle = 0, oldest_instruction = 0;
@@ -231,8 +227,8 @@ private:
     void reach_frontier();
     std::uint64_t next_snapshot_ = 0;
     int pulse_level_ = 0;         // INT1/INT3 pin raised for one step
-    // ROM addresses of calls, returns and interrupt handlers: the fast run
-    // stops at them to keep the call stack.
+    // The interrupt handlers' addresses: the fast run, which keeps calls and
+    // returns on the call stack itself, stops at them to push their frames.
     std::vector<std::uint16_t> marks_;
 };
 

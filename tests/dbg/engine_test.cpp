@@ -283,6 +283,63 @@ TEST(DebugEngine, ContinueAndSteppingReachTheSameStates) {
     EXPECT_TRUE(same_state(there, fast.dbg->state()));
 }
 
+// Nested calls, a trap, pushes and pops, and a stack moved by the program
+// itself: continuing keeps the same call stack as going one step at a time.
+constexpr const char* CALLS =
+    "        NAME    CALLS\n"
+    "        ORG     0F000H\n"
+    "START   MOV     %40H,B\n"
+    "        LDSP\n"
+    "LOOP    CALL    @OUTER\n"
+    "        TRAP    8\n"
+    "        JMP     LOOP\n"
+    "OUTER   PUSH    A\n"
+    "        CALL    @INNER\n"
+    "        POP     A\n"
+    "        RETS\n"
+    "INNER   INC     R20\n"
+    "        BTJO    %03H,R20,BACK\n"
+    "        MOV     %30H,B\n"
+    "        LDSP\n"
+    "        BR      @LOOP\n"
+    "BACK    RETS\n"
+    "TRAPPED PUSH    B\n"
+    "        POP     B\n"
+    "        RETS\n"
+    "        ORG     0FFEEH\n"
+    "        DATA    TRAPPED\n"
+    "        ORG     0FFFEH\n"
+    "        DATA    START\n"
+    "        END     START\n";
+
+TEST(DebugEngine, ContinueKeepsTheCallStackOfSteppingThroughCallsAndMovedStacks) {
+    sim::MemoryHost fast_host, slow_host;
+    Debugger fast(program_image(CALLS), {}, fast_host), slow(program_image(CALLS), {}, slow_host);
+    // The TRAP, OUTER's POP A, INNER, BACK and TRAPPED's POP B.
+    for (std::uint16_t a : {0xF006, 0xF00D, 0xF00F, 0xF01B, 0xF01D}) {
+        fast.add_breakpoint(a);
+        slow.add_breakpoint(a);
+    }
+    std::size_t deepest = 0;
+    for (int stop = 0; stop < 60; ++stop) {
+        SCOPED_TRACE(stop);
+        ASSERT_EQ(fast.cont().kind, StopKind::breakpoint);
+        while (slow.stepi().kind != StopKind::breakpoint) {
+        }
+        ASSERT_EQ(fast.machine().cpu.pc, slow.machine().cpu.pc);
+        ASSERT_EQ(fast.backtrace().size(), slow.backtrace().size());
+        for (std::size_t i = 0; i < fast.backtrace().size(); ++i) {
+            const Frame &a = fast.backtrace()[i], &b = slow.backtrace()[i];
+            EXPECT_EQ(a.kind, b.kind);
+            EXPECT_EQ(a.target, b.target);
+            EXPECT_EQ(a.return_address, b.return_address);
+            EXPECT_EQ(a.sp, b.sp);
+        }
+        deepest = std::max(deepest, fast.backtrace().size());
+    }
+    EXPECT_EQ(deepest, 2u);
+}
+
 TEST(DebugEngine, ReverseContinueFindsTheLastWriteOfAWatchedByte) {
     DebugConfig config;
     config.snapshot_cycles = 5000;
