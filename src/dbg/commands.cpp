@@ -804,7 +804,7 @@ void CommandSession::cmd_backtrace(Args) {
         const char* how = it->kind == FrameKind::call ? "called " : it->kind == FrameKind::trap ? "trapped into "
                                                                                                   : "interrupted by ";
         std::string target = names_.address_name(it->target);
-        say("#" + std::to_string(n) + "  " + where(it->return_address) + ", " + how +
+        say("#" + std::to_string(n) + "  " + where(it->from) + ", " + how +
             (target.empty() ? hex4h(it->target) : target));
     }
 }

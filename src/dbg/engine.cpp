@@ -349,7 +349,7 @@ void Debugger::track(std::uint16_t pre_pc, std::uint8_t pre_sp, std::uint64_t pr
     std::uint16_t started = executed ? m.cpu.instruction_pc : m.cpu.pc;
     if (started != pre_pc) {
         // An interrupt pushed ST and the PC: three bytes.
-        frames_.push_back({FrameKind::interrupt, started, pre_pc, static_cast<std::uint8_t>(pre_sp + 3)});
+        frames_.push_back({FrameKind::interrupt, started, pre_pc, static_cast<std::uint8_t>(pre_sp + 3), pre_pc});
         if (pulse_level_ != 0) {
             Machine& mm = *machine_;
             (pulse_level_ == 1 ? mm.peripherals.pin1 : mm.peripherals.pin3) = false;
@@ -364,7 +364,7 @@ void Debugger::track(std::uint16_t pre_pc, std::uint8_t pre_sp, std::uint64_t pr
             auto ret = static_cast<std::uint16_t>(
                 (static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(sp - 1)]) << 8) |
                 static_cast<std::uint8_t>(m.memory[sp]));
-            frames_.push_back({op >= 0xE8 ? FrameKind::trap : FrameKind::call, m.cpu.pc, ret, sp});
+            frames_.push_back({op >= 0xE8 ? FrameKind::trap : FrameKind::call, m.cpu.pc, ret, sp, m.cpu.instruction_pc});
         }
     }
     while (!frames_.empty() && m.cpu.sp < frames_.back().sp) frames_.pop_back();
@@ -508,7 +508,9 @@ StopEvent Debugger::forward(Goal goal, std::uint64_t count, std::uint16_t addres
     load_watch_values();
     std::uint64_t start_cycles = m.cpu.cycles;
     std::size_t start_depth = frames_.size();
-    auto start_line = line_of(m.cpu.pc);
+    bool at_start = false;
+    // next goes by statements (a macro call with all of its expansion), step by lines.
+    auto start_line = over_calls ? statement_of(m.cpu.pc, at_start) : line_of(m.cpu.pc);
     for (std::uint64_t n = 0;; ++n) {
         if ((n & 4095) == 4095 && stop_flag_ != nullptr && stop_flag_->load(std::memory_order_relaxed)) {
             stop_flag_->store(false);
@@ -540,7 +542,7 @@ StopEvent Debugger::forward(Goal goal, std::uint64_t count, std::uint16_t addres
             break;
         case Goal::line: {
             if (over_calls && frames_.size() > start_depth) break;
-            auto line = line_of(m.cpu.pc);
+            auto line = over_calls ? statement_of(m.cpu.pc, at_start) : line_of(m.cpu.pc);
             const LinkedLine* l = names_ != nullptr && names_->index() != nullptr ? names_->index()->line_at(m.cpu.pc) : nullptr;
             if (!line || l == nullptr) break;
             if (frames_.size() < start_depth || (line != start_line && (l->address == m.cpu.pc || l->call != 0))) {
@@ -688,7 +690,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             auto ret = static_cast<std::uint16_t>(
                 (static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(top - 1)]) << 8) |
                 static_cast<std::uint8_t>(m.memory[top]));
-            frames_.push_back({FrameKind::interrupt, m.cpu.pc, ret, top});
+            frames_.push_back({FrameKind::interrupt, m.cpu.pc, ret, top, ret});
             if (frames_.size() > sim::MAX_FRAMES) frames_.erase(frames_.begin());
             if (pulse_level_ != 0) {
                 (pulse_level_ == 1 ? m.peripherals.pin1 : m.peripherals.pin3) = false;
@@ -751,6 +753,29 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Debugger::line_of(std::ui
     const LinkedLine* l = index.line_at(address);
     if (l == nullptr) return std::nullopt;
     return std::make_pair(std::uint32_t{l->file}, l->line + (l->call << 20));
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> Debugger::statement_of(std::uint16_t address,
+                                                                                bool& start) const {
+    start = false;
+    if (names_ == nullptr || names_->index() == nullptr) return std::nullopt;
+    const DebugIndex& index = *names_->index();
+    const LinkedLine* l = index.line_at(address);
+    if (l == nullptr) return std::nullopt;
+    if (l->call == 0) {
+        start = l->address == address;
+        return std::make_pair(std::uint32_t{l->file}, l->line);
+    }
+    std::vector<const DebugCall*> chain = index.call_chain(*l);
+    if (chain.empty()) {
+        start = l->address == address;
+        return std::make_pair(std::uint32_t{l->file}, l->line + (l->call << 20));
+    }
+    const DebugCall& outer = *chain.back();
+    for (const AddressSpan& span : index.addresses_of_line(outer.file, outer.line)) {
+        if (span.first == address) start = true;
+    }
+    return std::make_pair(outer.file, outer.line);
 }
 
 StopEvent Debugger::step() {
@@ -873,7 +898,8 @@ StopEvent Debugger::reverse_finish() {
 
 StopEvent Debugger::reverse_by_line(bool over_calls) {
     Machine& m = *machine_;
-    auto start_line = line_of(m.cpu.pc);
+    bool start = false;
+    auto start_line = over_calls ? statement_of(m.cpu.pc, start) : line_of(m.cpu.pc);
     if (!start_line) return reverse_stepi(1);
     std::size_t depth = frames_.size();
     std::uint64_t found = 0;
@@ -881,6 +907,7 @@ StopEvent Debugger::reverse_by_line(bool over_calls) {
     const DebugIndex& index = *names_->index();
     auto hit = [&] {
         if (over_calls && frames_.size() > depth) return false;
+        if (over_calls) return statement_of(m.cpu.pc, start) != start_line && start;
         const LinkedLine* l = index.line_at(m.cpu.pc);
         return l != nullptr && l->address == m.cpu.pc && line_of(m.cpu.pc) != start_line;
     };

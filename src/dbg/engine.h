@@ -204,6 +204,10 @@ private:
     std::uint64_t previous_position(std::uint64_t before);
     StopEvent reverse_by_line(bool over_calls);
     std::optional<std::pair<std::uint32_t, std::uint32_t>> line_of(std::uint16_t address) const;
+    // The statement of `address`: its line, or for a line of a macro
+    // expansion the source line of the outermost macro call; `start` says
+    // whether the address is the first of that statement's code.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> statement_of(std::uint16_t address, bool& start) const;
     StopEvent stopped(StopKind kind);
     StopEvent at_history_start();
 

@@ -226,7 +226,7 @@ public:
                 (static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(sp - 1)]) << 8) |
                 static_cast<std::uint8_t>(m.memory[sp]));
             bool trap = static_cast<std::uint8_t>(m.memory[m.cpu.instruction_pc]) >= 0xE8;
-            frames_.push_back({trap ? FrameKind::trap : FrameKind::call, m.cpu.pc, ret, sp});
+            frames_.push_back({trap ? FrameKind::trap : FrameKind::call, m.cpu.pc, ret, sp, m.cpu.instruction_pc});
             if (frames_.size() > MAX_FRAMES) frames_.erase(frames_.begin());
             return;
         }

@@ -32,6 +32,7 @@ struct Frame {
     std::uint16_t target = 0;          // the routine or handler entered
     std::uint16_t return_address = 0;
     std::uint8_t sp = 0;               // SP just after the entry pushed its bytes
+    std::uint16_t from = 0;            // the CALL or TRAP; for an interrupt, the address interrupted
 };
 inline constexpr std::size_t MAX_FRAMES = 256;  // beyond, the oldest frame is dropped
 

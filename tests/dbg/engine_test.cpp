@@ -334,6 +334,7 @@ TEST(DebugEngine, ContinueKeepsTheCallStackOfSteppingThroughCallsAndMovedStacks)
             EXPECT_EQ(a.target, b.target);
             EXPECT_EQ(a.return_address, b.return_address);
             EXPECT_EQ(a.sp, b.sp);
+            EXPECT_EQ(a.from, b.from);
         }
         deepest = std::max(deepest, fast.backtrace().size());
     }
