@@ -54,7 +54,7 @@ test('a breakpoint, the stack, registers, steps both ways and the end', async ()
         assert.strictEqual(stack.length, 2);
         assert.strictEqual(stack[0].name, 'SEND');
         assert.strictEqual(stack[0].source.path, source);
-        assert.strictEqual(stack[1].line, 9);
+        assert.strictEqual(stack[1].line, 8);  // the call's line
 
         const registers = async () => {
             const scopes = (await dc.scopesRequest({ frameId: 0 })).body.scopes;

@@ -146,7 +146,7 @@ struct CommandTable {
              "@FIRST..LAST, a register Rn or a peripheral register Pn. The stop shows\n"
              "the old and the new value and the instruction that wrote it.",
              false, [](S& s, A a, M) { s.cmd_watch(a, WatchKind::write); }},
-            {"rwatch", {}, "rwatch TARGET", "Stops when TARGET is read (where the machine can see reads).", false,
+            {"rwatch", {}, "rwatch TARGET", "Stops when an instruction reads TARGET.", false,
              [](S& s, A a, M) { s.cmd_watch(a, WatchKind::read); }},
             {"awatch", {}, "awatch TARGET", "Stops when TARGET is read or written.", false,
              [](S& s, A a, M) { s.cmd_watch(a, WatchKind::access); }},
@@ -552,7 +552,9 @@ void CommandSession::report(const StopEvent& event) {
     case StopKind::watchpoint:
         say("Watchpoint " + std::to_string(event.id) + ": " + hex4h(event.address) +
             (names_.address_name(event.address).empty() ? "" : " (" + names_.address_name(event.address) + ")") +
-            " changed from " + hex2h(event.old_value) + " to " + hex2h(event.new_value) + " by the instruction at " +
+            (event.read ? " read, value " + hex2h(event.new_value) + ", by the instruction at "
+                        : " changed from " + hex2h(event.old_value) + " to " + hex2h(event.new_value) +
+                              " by the instruction at ") +
             where(event.instruction_pc));
         say("Stopped at " + place);
         break;
@@ -700,9 +702,7 @@ void CommandSession::cmd_watch(Args args, WatchKind kind) {
     }
     int id = dbg_.add_watchpoint(first, last, kind);
     if (id == 0) {
-        error(kind == WatchKind::write ? "this watchpoint cannot be set"
-                                       : "read and access watchpoints are not available: the CPU reads its "
-                                         "registers without the bus; use watch");
+        error("this watchpoint cannot be set");
         return;
     }
     std::string range = first == last ? hex4h(first) : hex4h(first) + ".." + hex4h(last);
@@ -804,7 +804,7 @@ void CommandSession::cmd_backtrace(Args) {
         const char* how = it->kind == FrameKind::call ? "called " : it->kind == FrameKind::trap ? "trapped into "
                                                                                                   : "interrupted by ";
         std::string target = names_.address_name(it->target);
-        say("#" + std::to_string(n) + "  " + where(it->return_address) + ", " + how +
+        say("#" + std::to_string(n) + "  " + where(it->from) + ", " + how +
             (target.empty() ? hex4h(it->target) : target));
     }
 }

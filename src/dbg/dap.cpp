@@ -455,7 +455,7 @@ struct DapAdapter::State {
         Debugger& engine = need_program();
         std::vector<std::uint16_t> pcs{engine.machine().cpu.pc};
         const auto& frames = engine.backtrace();
-        for (auto it = frames.rbegin(); it != frames.rend(); ++it) pcs.push_back(it->return_address);
+        for (auto it = frames.rbegin(); it != frames.rend(); ++it) pcs.push_back(it->from);
         std::size_t start = args.value("startFrame", std::size_t{0});
         std::size_t levels = args.value("levels", std::size_t{0});
         json list = json::array();

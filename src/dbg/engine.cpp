@@ -149,12 +149,6 @@ Debugger::Debugger(const Image& image, const DebugConfig& config, sim::SimHost& 
     sim::reset_cpu(m);
     m.cpu.cycles = 0;
     m.cpu.instructions = 0;
-    for (std::uint32_t a = 0; a < 0x10000; ++a) {
-        if (m.regions[a] == sim::Region::rom &&
-            sim::STACK_EFFECT[static_cast<std::uint8_t>(m.memory[a])] != sim::StackEffect::none) {
-            marks_.push_back(static_cast<std::uint16_t>(a));
-        }
-    }
     for (int level = 1; level <= 5; ++level) {
         std::uint16_t vector = sim::interrupt_vector(level);
         if (m.regions[vector] == sim::Region::rom) {
@@ -185,10 +179,50 @@ int Debugger::add_breakpoint(std::uint16_t address, Condition condition, bool te
 }
 
 int Debugger::add_watchpoint(std::uint16_t first, std::uint16_t last, WatchKind kind) {
-    // Reads are not seen: the register file is read without the bus.
-    if (kind != WatchKind::write || last < first) return 0;
+    if (last < first) return 0;
     watchpoints_.push_back({next_id_, first, last, kind, true});
+    set_read_bits();
     return next_id_++;
+}
+
+void Debugger::set_read_bits() {
+    Machine& m = *machine_;
+    for (std::uint16_t a : read_marks_) m.attributes[a] &= static_cast<std::uint8_t>(~sim::AT_READ_WATCH);
+    for (std::uint16_t a : read_hooks_) m.attributes[a] &= static_cast<std::uint8_t>(~sim::AT_READ_HOOK);
+    read_marks_.clear();
+    read_hooks_.clear();
+    for (const Watchpoint& w : watchpoints_) {
+        if (!w.enabled || w.kind == WatchKind::write) continue;
+        for (std::uint32_t a = w.first; a <= w.last; ++a) {
+            auto address = static_cast<std::uint16_t>(a);
+            if (m.attributes[address] & sim::AT_READ_WATCH) continue;
+            m.attributes[address] |= sim::AT_READ_WATCH;
+            read_marks_.push_back(address);
+            // Bus reads of plain memory take the slow path, which sees the mark.
+            if ((m.attributes[address] & sim::AT_READ_HOOK) == 0) {
+                m.attributes[address] |= sim::AT_READ_HOOK;
+                read_hooks_.push_back(address);
+            }
+        }
+    }
+    m.watch_reads = !read_marks_.empty();
+}
+
+bool Debugger::read_seen(StopEvent& event) {
+    const Machine& m = *machine_;
+    if (m.run.stop != sim::StopReason::watched_read) return false;
+    for (const Watchpoint& w : watchpoints_) {
+        if (!w.enabled || w.kind == WatchKind::write || m.read_address < w.first || m.read_address > w.last) continue;
+        event.kind = StopKind::watchpoint;
+        event.id = w.id;
+        event.address = m.read_address;
+        event.old_value = event.new_value = sim::bus_peek(m, m.read_address);
+        event.instruction_pc = m.run.stop_pc;
+        event.read = true;
+        event.pc = m.cpu.pc;
+        return true;
+    }
+    return false;
 }
 
 bool Debugger::enable(int id, bool on) {
@@ -202,6 +236,7 @@ bool Debugger::enable(int id, bool on) {
     for (Watchpoint& w : watchpoints_) {
         if (w.id == id) {
             w.enabled = on;
+            set_read_bits();
             return true;
         }
     }
@@ -217,6 +252,7 @@ bool Debugger::remove(int id) {
     auto w = std::find_if(watchpoints_.begin(), watchpoints_.end(), [&](const Watchpoint& x) { return x.id == id; });
     if (w != watchpoints_.end()) {
         watchpoints_.erase(w);
+        set_read_bits();
         found = true;
     }
     return found;
@@ -245,8 +281,9 @@ bool Debugger::watch_differs() const {
     const Machine& m = *machine_;
     std::size_t i = 0;
     for (const Watchpoint& w : watchpoints_) {
+        bool reports = w.enabled && w.kind != WatchKind::read;
         for (std::uint32_t a = w.first; a <= w.last; ++a, ++i) {
-            if (sim::bus_peek(m, static_cast<std::uint16_t>(a)) != watch_values_[i]) return true;
+            if (reports && sim::bus_peek(m, static_cast<std::uint16_t>(a)) != watch_values_[i]) return true;
         }
     }
     return false;
@@ -264,7 +301,7 @@ bool Debugger::watch_changed(StopEvent& event) {
                                    ? sim::bus_peek(m, address)
                                    : static_cast<std::uint8_t>(m.memory[address]);
             if (now == watch_values_[i]) continue;
-            if (!changed && w.enabled) {
+            if (!changed && w.enabled && w.kind != WatchKind::read) {
                 changed = true;
                 event.kind = StopKind::watchpoint;
                 event.id = w.id;
@@ -312,7 +349,7 @@ void Debugger::track(std::uint16_t pre_pc, std::uint8_t pre_sp, std::uint64_t pr
     std::uint16_t started = executed ? m.cpu.instruction_pc : m.cpu.pc;
     if (started != pre_pc) {
         // An interrupt pushed ST and the PC: three bytes.
-        frames_.push_back({FrameKind::interrupt, started, pre_pc, static_cast<std::uint8_t>(pre_sp + 3)});
+        frames_.push_back({FrameKind::interrupt, started, pre_pc, static_cast<std::uint8_t>(pre_sp + 3), pre_pc});
         if (pulse_level_ != 0) {
             Machine& mm = *machine_;
             (pulse_level_ == 1 ? mm.peripherals.pin1 : mm.peripherals.pin3) = false;
@@ -327,11 +364,11 @@ void Debugger::track(std::uint16_t pre_pc, std::uint8_t pre_sp, std::uint64_t pr
             auto ret = static_cast<std::uint16_t>(
                 (static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(sp - 1)]) << 8) |
                 static_cast<std::uint8_t>(m.memory[sp]));
-            frames_.push_back({op >= 0xE8 ? FrameKind::trap : FrameKind::call, m.cpu.pc, ret, sp});
+            frames_.push_back({op >= 0xE8 ? FrameKind::trap : FrameKind::call, m.cpu.pc, ret, sp, m.cpu.instruction_pc});
         }
     }
     while (!frames_.empty() && m.cpu.sp < frames_.back().sp) frames_.pop_back();
-    if (frames_.size() > 256) frames_.erase(frames_.begin());
+    if (frames_.size() > sim::MAX_FRAMES) frames_.erase(frames_.begin());
 }
 
 // One step of the machine with its bookkeeping; true when it stopped at a
@@ -471,7 +508,9 @@ StopEvent Debugger::forward(Goal goal, std::uint64_t count, std::uint16_t addres
     load_watch_values();
     std::uint64_t start_cycles = m.cpu.cycles;
     std::size_t start_depth = frames_.size();
-    auto start_line = line_of(m.cpu.pc);
+    bool at_start = false;
+    // next goes by statements (a macro call with all of its expansion), step by lines.
+    auto start_line = over_calls ? statement_of(m.cpu.pc, at_start) : line_of(m.cpu.pc);
     for (std::uint64_t n = 0;; ++n) {
         if ((n & 4095) == 4095 && stop_flag_ != nullptr && stop_flag_->load(std::memory_order_relaxed)) {
             stop_flag_->store(false);
@@ -481,15 +520,16 @@ StopEvent Debugger::forward(Goal goal, std::uint64_t count, std::uint16_t addres
         std::uint64_t pre_cycles = m.cpu.cycles;
         bool vector_break = tick(true);
         sim::StopReason r = m.run.stop;
-        if (r != sim::StopReason::none && r != sim::StopReason::address) {
-            return stopped(r == sim::StopReason::cycle_limit ? StopKind::cycle_limit : StopKind::program_stop);
-        }
-        if (!vector_break && m.cpu.cycles == pre_cycles && m.cpu.pc == pre_pc) return stopped(StopKind::program_stop);
         StopEvent e;
         if (!watchpoints_.empty() && watch_changed(e)) {
             e.pc = m.cpu.pc;
             return e;
         }
+        if (read_seen(e)) return e;
+        if (r != sim::StopReason::none && r != sim::StopReason::address && r != sim::StopReason::watched_read) {
+            return stopped(r == sim::StopReason::cycle_limit ? StopKind::cycle_limit : StopKind::program_stop);
+        }
+        if (!vector_break && m.cpu.cycles == pre_cycles && m.cpu.pc == pre_pc) return stopped(StopKind::program_stop);
         int id = 0;
         if (at_breakpoint(id)) return breakpoint_hit(id);
         switch (goal) {
@@ -502,7 +542,7 @@ StopEvent Debugger::forward(Goal goal, std::uint64_t count, std::uint16_t addres
             break;
         case Goal::line: {
             if (over_calls && frames_.size() > start_depth) break;
-            auto line = line_of(m.cpu.pc);
+            auto line = over_calls ? statement_of(m.cpu.pc, at_start) : line_of(m.cpu.pc);
             const LinkedLine* l = names_ != nullptr && names_->index() != nullptr ? names_->index()->line_at(m.cpu.pc) : nullptr;
             if (!line || l == nullptr) break;
             if (frames_.size() < start_depth || (line != start_line && (l->address == m.cpu.pc || l->call != 0))) {
@@ -543,10 +583,13 @@ void Debugger::set_marks(bool on, std::uint16_t goal_address, bool goal) {
     if (!on) set_break_bits(true);
 }
 
-// Runs with the simulator's own loop between the marked addresses, doing
-// only the marked instructions one by one with their bookkeeping: the same
-// machine states as forward() (the simulator's events are looked at again
-// at a stop, which changes nothing), at the plain loop's speed.
+// Runs with the simulator's call-tracking loop between the marked addresses
+// (breakpoints, interrupt handlers, the goal), doing only the marked
+// instructions one by one with their bookkeeping: the same machine states
+// and call stack as forward() (the simulator's events are looked at again
+// at a stop, which changes nothing), near the plain loop's speed. Watched
+// bytes are compared at the end of each slice, and a slice that changed one
+// is run again step by step to find the instruction.
 StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) {
     Machine& m = *machine_;
     if (stop_flag_ != nullptr) stop_flag_->store(false);
@@ -562,7 +605,12 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         bool vector_break = tick(true);
         interrupts = m.cpu.interrupts;
         sim::StopReason r = m.run.stop;
-        if (r != sim::StopReason::none && r != sim::StopReason::address) {
+        if (watching && watch_changed(e)) {
+            e.pc = m.cpu.pc;
+            return true;
+        }
+        if (read_seen(e)) return true;
+        if (r != sim::StopReason::none && r != sim::StopReason::address && r != sim::StopReason::watched_read) {
             e = stopped(r == sim::StopReason::cycle_limit ? StopKind::cycle_limit : StopKind::program_stop);
             return true;
         }
@@ -571,10 +619,6 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             return true;
         }
         int id = 0;
-        if (watching && watch_changed(e)) {
-            e.pc = m.cpu.pc;
-            return true;
-        }
         if (at_breakpoint(id)) {
             e = breakpoint_hit(id);
             return true;
@@ -598,6 +642,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
                 e.pc = m.cpu.pc;
                 return;
             }
+            if (read_seen(e)) return;
             if (m.cpu.cycles == before) break;
         }
         e = stopped(StopKind::watchpoint);
@@ -612,13 +657,14 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         m.run.next_event = std::min(m.run.next_event, limit);
         m.run.stop = sim::StopReason::none;
         std::uint64_t slice_start = m.cpu.cycles;
-        sim::run(m);
+        sim::run_tracking_calls(m, frames_);
         m.run.cycle_limit = user_limit;
         if (m.cpu.cycles > frontier_) reach_frontier();
         if (watching && watch_differs()) {
             find_change(slice_start, m.cpu.cycles);
             return e;
         }
+        if (read_seen(e)) break;
         sim::StopReason r = m.run.stop;
         if (budget_ != NEVER && m.cpu.cycles - start_cycles >= budget_) {
             e = stopped(StopKind::cycle_limit);
@@ -644,8 +690,8 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             auto ret = static_cast<std::uint16_t>(
                 (static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(top - 1)]) << 8) |
                 static_cast<std::uint8_t>(m.memory[top]));
-            frames_.push_back({FrameKind::interrupt, m.cpu.pc, ret, top});
-            if (frames_.size() > 256) frames_.erase(frames_.begin());
+            frames_.push_back({FrameKind::interrupt, m.cpu.pc, ret, top, ret});
+            if (frames_.size() > sim::MAX_FRAMES) frames_.erase(frames_.begin());
             if (pulse_level_ != 0) {
                 (pulse_level_ == 1 ? m.peripherals.pin1 : m.peripherals.pin3) = false;
                 pulse_level_ = 0;
@@ -707,6 +753,29 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Debugger::line_of(std::ui
     const LinkedLine* l = index.line_at(address);
     if (l == nullptr) return std::nullopt;
     return std::make_pair(std::uint32_t{l->file}, l->line + (l->call << 20));
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> Debugger::statement_of(std::uint16_t address,
+                                                                                bool& start) const {
+    start = false;
+    if (names_ == nullptr || names_->index() == nullptr) return std::nullopt;
+    const DebugIndex& index = *names_->index();
+    const LinkedLine* l = index.line_at(address);
+    if (l == nullptr) return std::nullopt;
+    if (l->call == 0) {
+        start = l->address == address;
+        return std::make_pair(std::uint32_t{l->file}, l->line);
+    }
+    std::vector<const DebugCall*> chain = index.call_chain(*l);
+    if (chain.empty()) {
+        start = l->address == address;
+        return std::make_pair(std::uint32_t{l->file}, l->line + (l->call << 20));
+    }
+    const DebugCall& outer = *chain.back();
+    for (const AddressSpan& span : index.addresses_of_line(outer.file, outer.line)) {
+        if (span.first == address) start = true;
+    }
+    return std::make_pair(outer.file, outer.line);
 }
 
 StopEvent Debugger::step() {
@@ -786,7 +855,7 @@ StopEvent Debugger::reverse_continue() {
     }
     auto hit = [&] {
         StopEvent e;
-        if (!watchpoints_.empty() && watch_changed(e)) {
+        if (!watchpoints_.empty() && (watch_changed(e) || read_seen(e))) {
             last = e;
             return true;
         }
@@ -829,7 +898,8 @@ StopEvent Debugger::reverse_finish() {
 
 StopEvent Debugger::reverse_by_line(bool over_calls) {
     Machine& m = *machine_;
-    auto start_line = line_of(m.cpu.pc);
+    bool start = false;
+    auto start_line = over_calls ? statement_of(m.cpu.pc, start) : line_of(m.cpu.pc);
     if (!start_line) return reverse_stepi(1);
     std::size_t depth = frames_.size();
     std::uint64_t found = 0;
@@ -837,6 +907,7 @@ StopEvent Debugger::reverse_by_line(bool over_calls) {
     const DebugIndex& index = *names_->index();
     auto hit = [&] {
         if (over_calls && frames_.size() > depth) return false;
+        if (over_calls) return statement_of(m.cpu.pc, start) != start_line && start;
         const LinkedLine* l = index.line_at(m.cpu.pc);
         return l != nullptr && l->address == m.cpu.pc && line_of(m.cpu.pc) != start_line;
     };

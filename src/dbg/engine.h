@@ -17,6 +17,7 @@
 
 #include "image/image.h"
 #include "sim/bus.h"
+#include "sim/cpu.h"
 #include "sim/host.h"
 #include "sim/machine.h"
 #include "sim/program_names.h"
@@ -58,9 +59,10 @@ enum class WatchKind : std::uint8_t { write, read, access };
 
 // A watched range of the address space: register-file bytes (0000-00FF),
 // peripheral registers (0100-01FF) or memory. A write watch stops when an
-// instruction changes a byte of the range. Read and access watches are
-// refused for now (add_watchpoint gives 0): the CPU reads the register file
-// without the bus, so no hook sees those reads.
+// instruction changes a byte of the range, a read watch when an instruction
+// reads one (its own fetch is not a read), an access watch at either. While
+// a read or access watch is enabled the machine executes with its read
+// hook, which looks at every register-file read.
 struct Watchpoint {
     int id = 0;
     std::uint16_t first = 0, last = 0;
@@ -87,16 +89,12 @@ struct StopEvent {
     std::uint16_t address = 0;     // the byte a watchpoint saw change
     std::uint8_t old_value = 0, new_value = 0;
     std::uint16_t instruction_pc = 0;  // the instruction that changed it
+    bool read = false;             // the watchpoint saw a read of new_value, not a change
     sim::StopReason machine_reason = sim::StopReason::none;
 };
 
-enum class FrameKind : std::uint8_t { call, trap, interrupt };
-struct Frame {
-    FrameKind kind = FrameKind::call;
-    std::uint16_t target = 0;          // the routine or handler entered
-    std::uint16_t return_address = 0;
-    std::uint8_t sp = 0;               // SP just after the entry pushed its bytes
-};
+using sim::Frame;
+using sim::FrameKind;
 
 struct HistoryInfo {
     std::uint64_t oldest_cycle = 0, oldest_instruction = 0;
@@ -195,11 +193,21 @@ private:
     void apply_injections();
     bool at_breakpoint(int& id);
     bool watch_changed(StopEvent& event);
+    // The run stopped at a watched read: the event of the read or access
+    // watchpoint that covers it.
+    bool read_seen(StopEvent& event);
+    void set_read_bits();
+    std::vector<std::uint16_t> read_marks_;  // addresses given AT_READ_WATCH
+    std::vector<std::uint16_t> read_hooks_;  // and of them those given AT_READ_HOOK
     bool watch_differs() const;
     void load_watch_values();
     std::uint64_t previous_position(std::uint64_t before);
     StopEvent reverse_by_line(bool over_calls);
     std::optional<std::pair<std::uint32_t, std::uint32_t>> line_of(std::uint16_t address) const;
+    // The statement of `address`: its line, or for a line of a macro
+    // expansion the source line of the outermost macro call; `start` says
+    // whether the address is the first of that statement's code.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> statement_of(std::uint16_t address, bool& start) const;
     StopEvent stopped(StopKind kind);
     StopEvent at_history_start();
 
@@ -223,8 +231,8 @@ private:
     void reach_frontier();
     std::uint64_t next_snapshot_ = 0;
     int pulse_level_ = 0;         // INT1/INT3 pin raised for one step
-    // ROM addresses of calls, returns and interrupt handlers: the fast run
-    // stops at them to keep the call stack.
+    // The interrupt handlers' addresses: the fast run, which keeps calls and
+    // returns on the call stack itself, stops at them to push their frames.
     std::vector<std::uint16_t> marks_;
 };
 

@@ -146,7 +146,16 @@ bool configure_machine(Machine& m, const MachineConfig& config, const Image& ima
     return true;
 }
 
+void note_read(Machine& m, std::uint16_t address) {
+    if ((m.attributes[address] & AT_READ_WATCH) == 0 || m.run.stop != StopReason::none) return;
+    if (address >= m.cpu.instruction_pc && address < m.cpu.pc) return;  // a fetch of the instruction itself
+    m.read_address = address;
+    m.run.stop = StopReason::watched_read;
+    m.run.stop_pc = m.cpu.instruction_pc;
+}
+
 std::uint8_t bus_read_slow(Machine& m, std::uint16_t address) {
+    if (m.watch_reads) note_read(m, address);
     switch (m.regions[address]) {
     case Region::on_chip: return peripheral_read(m, static_cast<std::uint8_t>(address));
     case Region::acia: {

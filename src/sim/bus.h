@@ -35,6 +35,10 @@ std::uint8_t bus_peek(const Machine& m, std::uint16_t address);
 // Sets a byte from outside the program: RAM and ROM directly, a port's
 // pins and latch, any other register as a program write.
 void bus_poke(Machine& m, std::uint16_t address, std::uint8_t value);
+// A read of `address` by the instruction at instruction_pc: with the byte
+// marked AT_READ_WATCH (and not one of the instruction's own bytes being
+// fetched), the run stops after the instruction, at its first such read.
+void note_read(Machine& m, std::uint16_t address);
 // Ordinary accesses with the hooks.
 inline __attribute__((always_inline)) std::uint8_t bus_read(Machine& m, std::uint16_t address) {
     return (m.attributes[address] & AT_READ_HOOK) ? bus_read_slow(m, address) : static_cast<std::uint8_t>(m.memory[address]);

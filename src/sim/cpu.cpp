@@ -2,8 +2,13 @@
 // IDLE, breakpoints and one instruction at a time.
 #include "sim/cpu.h"
 
+#include <array>
+
 #include "sim/bus.h"
 #include "sim/instructions.h"
+#define TMS7_WATCH_READS
+#include "sim/instructions.h"
+#undef TMS7_WATCH_READS
 #include "sim/peripherals.h"
 #include "sim/recording.h"
 #include "sim/sim_text.h"
@@ -119,7 +124,7 @@ struct NoObserver {
     void interrupt_taken(const Machine&, int, std::uint64_t) {}
 };
 
-template <class Observer>
+template <class Observer, bool WATCH = false>
 inline __attribute__((always_inline)) void step_with(Machine& m, Observer& observer) {
     CpuState& c = m.cpu;
     if (c.cycles >= m.run.next_event) {
@@ -134,7 +139,7 @@ inline __attribute__((always_inline)) void step_with(Machine& m, Observer& obser
     }
     if ((m.attributes[c.pc] & AT_BREAK) && breakpoint(m)) return;
     observer.before_instruction(m);
-    if (detail::execute(m)) {
+    if (WATCH ? watched::execute(m) : detail::execute(m)) {
         observer.after_instruction(m);
     } else {
         observer.instruction_not_run(m);
@@ -195,6 +200,46 @@ private:
     StackEffect effect_ = StackEffect::none;
 };
 
+// What the call-tracking loop does after an opcode: nothing, push a frame,
+// or look for frames left behind.
+enum : std::uint8_t { TRACK_NONE, TRACK_CALL, TRACK_DROP };
+constexpr std::array<std::uint8_t, 256> track_actions() {
+    std::array<std::uint8_t, 256> a{};
+    for (unsigned op : {0x8Eu, 0x9Eu, 0xAEu}) a[op] = TRACK_CALL;
+    for (unsigned op = 0xE8; op <= 0xFF; ++op) a[op] = TRACK_CALL;
+    for (unsigned op : {0x08u, 0x0Au, 0x0Bu, 0x0Du, 0xB9u, 0xC9u, 0xD9u}) a[op] = TRACK_DROP;
+    return a;
+}
+constexpr std::array<std::uint8_t, 256> TRACK_ACTIONS = track_actions();
+
+class CallTracker {
+public:
+    explicit CallTracker(std::vector<Frame>& frames) : frames_(frames) {}
+    void before_instruction(const Machine& m) {
+        action_ = TRACK_ACTIONS[static_cast<std::uint8_t>(m.memory[m.cpu.pc])];
+    }
+    void after_instruction(const Machine& m) {
+        if (action_ == TRACK_NONE) [[likely]] return;
+        if (action_ == TRACK_CALL) {
+            std::uint8_t sp = m.cpu.sp;
+            auto ret = static_cast<std::uint16_t>(
+                (static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(sp - 1)]) << 8) |
+                static_cast<std::uint8_t>(m.memory[sp]));
+            bool trap = static_cast<std::uint8_t>(m.memory[m.cpu.instruction_pc]) >= 0xE8;
+            frames_.push_back({trap ? FrameKind::trap : FrameKind::call, m.cpu.pc, ret, sp, m.cpu.instruction_pc});
+            if (frames_.size() > MAX_FRAMES) frames_.erase(frames_.begin());
+            return;
+        }
+        while (!frames_.empty() && m.cpu.sp < frames_.back().sp) frames_.pop_back();
+    }
+    void instruction_not_run(const Machine&) {}
+    void interrupt_taken(const Machine&, int, std::uint64_t) {}
+
+private:
+    std::vector<Frame>& frames_;
+    std::uint8_t action_ = TRACK_NONE;
+};
+
 }  // namespace
 
 std::uint8_t pending_interrupts(const Machine& m) {
@@ -234,12 +279,29 @@ void reset_cpu(Machine& m) {
 
 void step(Machine& m) {
     NoObserver none;
-    step_with(m, none);
+    if (m.watch_reads) {
+        step_with<NoObserver, true>(m, none);
+    } else {
+        step_with(m, none);
+    }
 }
 
 void run(Machine& m) {
     NoObserver none;
+    if (m.watch_reads) {
+        while (m.run.stop == StopReason::none) step_with<NoObserver, true>(m, none);
+        return;
+    }
     while (m.run.stop == StopReason::none) step_with(m, none);
+}
+
+void run_tracking_calls(Machine& m, std::vector<Frame>& frames) {
+    CallTracker tracker(frames);
+    if (m.watch_reads) {
+        while (m.run.stop == StopReason::none) step_with<CallTracker, true>(m, tracker);
+        return;
+    }
+    while (m.run.stop == StopReason::none) step_with(m, tracker);
 }
 
 void run_observed(Machine& m, StepObserver& observer) {

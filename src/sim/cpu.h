@@ -2,7 +2,9 @@
 // instruction) and the run loop, with an optional observer for traces.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sim/machine.h"
 
@@ -22,6 +24,23 @@ public:
     // True once the observer's output failed: the run ends.
     virtual bool failed() const = 0;
 };
+
+// A routine entered and not left, as a debugger's call stack shows it.
+enum class FrameKind : std::uint8_t { call, trap, interrupt };
+struct Frame {
+    FrameKind kind = FrameKind::call;
+    std::uint16_t target = 0;          // the routine or handler entered
+    std::uint16_t return_address = 0;
+    std::uint8_t sp = 0;               // SP just after the entry pushed its bytes
+    std::uint16_t from = 0;            // the CALL or TRAP; for an interrupt, the address interrupted
+};
+inline constexpr std::size_t MAX_FRAMES = 256;  // beyond, the oldest frame is dropped
+
+// Steps until m.run.stop is set as run() does, keeping `frames`: a CALL or
+// TRAP pushes one, and an instruction that lowers SP (a return, a POP,
+// LDSP) drops those whose bytes SP has left behind. Interrupts taken are not
+// pushed: a debugger marks the handlers to see them.
+void run_tracking_calls(Machine& m, std::vector<Frame>& frames);
 
 // The chip's reset: peripherals to their reset values, ST = 0, the old PC
 // pushed with SP = FF (into A and B, leaving SP = 01), PC from FFFE.

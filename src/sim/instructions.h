@@ -2,7 +2,17 @@
 // PC, a switch over the 256 opcodes built from the operations of each group
 // and the operand forms of each row. Cycle counts come from OPCODES. Only the
 // CPU's step loop includes this header.
-#pragma once
+//
+// Included a second time with TMS7_WATCH_READS defined, it gives the same
+// instructions in namespace `watched`, where every read of the register file
+// also looks for AT_READ_WATCH: a debugger's read watches cost nothing to
+// the plain loop.
+#if defined(TMS7_WATCH_READS) ? !defined(TMS7_SIM_INSTRUCTIONS_WATCHED) : !defined(TMS7_SIM_INSTRUCTIONS)
+#ifdef TMS7_WATCH_READS
+#define TMS7_SIM_INSTRUCTIONS_WATCHED
+#else
+#define TMS7_SIM_INSTRUCTIONS
+#endif
 
 #include <cstdint>
 
@@ -15,17 +25,29 @@
 #define TMS7_INLINE inline __attribute__((always_inline))
 
 namespace tms7::sim::detail {
-
 // Reports an undefined opcode; false when the run stops on it (--strict).
 bool undefined_opcode(Machine& m, std::uint8_t op);
+}  // namespace tms7::sim::detail
+
+#ifdef TMS7_WATCH_READS
+namespace tms7::sim::watched {
+using detail::undefined_opcode;
+#else
+namespace tms7::sim::detail {
+#endif
 
 TMS7_INLINE std::uint8_t fetch(Machine& m) { return bus_read(m, m.cpu.pc++); }
-TMS7_INLINE std::uint8_t reg(const Machine& m, std::uint8_t n) { return static_cast<std::uint8_t>(m.memory[n]); }
+TMS7_INLINE std::uint8_t reg(Machine& m, std::uint8_t n) {
+#ifdef TMS7_WATCH_READS
+    if (m.attributes[n] & AT_READ_WATCH) note_read(m, n);
+#endif
+    return static_cast<std::uint8_t>(m.memory[n]);
+}
 TMS7_INLINE void set_reg(Machine& m, std::uint8_t n, std::uint8_t v) {
     if (n < m.register_file_size) m.memory[n] = static_cast<char8_t>(v);
 }
 // A register pair named by its low register: R(n-1) high, Rn low.
-TMS7_INLINE std::uint16_t pair(const Machine& m, std::uint8_t n) {
+TMS7_INLINE std::uint16_t pair(Machine& m, std::uint8_t n) {
     return static_cast<std::uint16_t>(reg(m, static_cast<std::uint8_t>(n - 1)) << 8 | reg(m, n));
 }
 TMS7_INLINE void set_pair(Machine& m, std::uint8_t n, std::uint16_t v) {
@@ -143,7 +165,7 @@ TMS7_INLINE void bit_test(Machine& m, std::uint8_t s, std::uint8_t d) {
 // A dual-operand instruction whose destination is register `dn`.
 template <int OP>
 TMS7_INLINE void dual(Machine& m, std::uint8_t s, std::uint8_t dn) {
-    std::uint8_t d = reg(m, dn);
+    std::uint8_t d = OP == MOV ? 0 : reg(m, dn);  // MOV does not read its destination
     if constexpr (OP == MPY) {
         auto product = static_cast<std::uint16_t>(unsigned{d} * s);
         set_pair(m, 1, product);
@@ -173,7 +195,7 @@ TMS7_INLINE void dual_p(Machine& m, std::uint8_t s, std::uint8_t pn) {
 // The single-operand columns 2-F on register `n` (A = 0, B = 1).
 template <unsigned column>
 TMS7_INLINE void single(Machine& m, std::uint8_t n) {
-    std::uint8_t v = reg(m, n);
+    std::uint8_t v = column == 0x5 || column == 0x9 ? 0 : reg(m, n);  // CLR and POP do not read it
     std::uint8_t r = 0;
     bool c = false;
     switch (column) {
@@ -379,4 +401,6 @@ TMS7_INLINE bool execute(Machine& m) {
 #undef TMS7_EXTENDED_ROW
 #undef TMS7_INLINE
 
-}  // namespace tms7::sim::detail
+}  // namespace tms7::sim::detail or watched
+
+#endif

@@ -41,6 +41,7 @@ enum class Region : std::uint8_t {
 inline constexpr std::uint8_t AT_READ_HOOK = 0x01;   // reads go through bus_read_slow
 inline constexpr std::uint8_t AT_WRITE_HOOK = 0x02;  // writes go through bus_write_slow
 inline constexpr std::uint8_t AT_BREAK = 0x04;       // stop before executing here
+inline constexpr std::uint8_t AT_READ_WATCH = 0x08;  // a read stops the run once the instruction is done
 
 // The on-chip peripheral registers that have state of their own.
 struct Peripherals {
@@ -66,6 +67,7 @@ enum class StopReason : std::uint8_t {
     output_error,
     trace_error,
     input_exhausted,  // a program polling the serial port for input after its end
+    watched_read,     // an instruction read a byte marked AT_READ_WATCH (Machine::watch_reads)
 };
 
 struct RunControl {
@@ -100,6 +102,12 @@ struct Machine {
     Acia acia;
     RunControl run;
     SimHost* host = nullptr;
+    // Set by a debugger with read watches: step() and run() then execute
+    // with reads of the register file, which bypass the bus, looking at
+    // AT_READ_WATCH too (bus_read_slow looks at it for the rest). The
+    // watched byte read is in read_address.
+    bool watch_reads = false;
+    std::uint16_t read_address = 0;
 };
 
 }  // namespace tms7::sim

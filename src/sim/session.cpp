@@ -106,6 +106,7 @@ std::string stop_text(const Machine& m, const SimOptions& options, const Program
     case StopReason::input_exhausted:
         return "the program waits for serial input" + where + " after its end (" +
                std::to_string(ACIA_STARVED_READS) + " status reads with nothing to receive or send)";
+    case StopReason::watched_read: return "watched byte " + hex4(m.read_address) + "H read at " + at(r.stop_pc);
     case StopReason::none: break;
     }
     return "?";

@@ -143,7 +143,7 @@ TEST(DebuggerCommands, BreakStepIntoAndOverFinishBacktrace) {
     out = s.run("step\nbacktrace\n");
     EXPECT_EQ(s.pc(), 0xF100);
     EXPECT_TRUE(has(out, "ADD3 (util.zsx:6) at F100H\n6\tADD3    ADD     %3,A\n")) << out;
-    EXPECT_TRUE(has(out, "#0  ADD3 (util.zsx:6) at F100H\n#1  LOOP+3 (main.zsx:11) at F007H, called ADD3\n")) << out;
+    EXPECT_TRUE(has(out, "#0  ADD3 (util.zsx:6) at F100H\n#1  LOOP (main.zsx:10) at F004H, called ADD3\n")) << out;
     out = s.run("finish\n");
     EXPECT_EQ(s.pc(), 0xF007);
     EXPECT_TRUE(has(out, "Run till exit from ADD3")) << out;
@@ -234,7 +234,7 @@ TEST(DebuggerCommands, BadLinesGiveMessagesAndExitCodeTwo) {
     const char* const lines[] = {
         "frobnicate", "re", "break nowhere", "break main.zsx:999", "x/0b 0", "x/3q 0", "x/99999999b 0",
         "print", "print 'A", "print @", "print/z 1", "p @@", "set", "set PC = 70000", "set Q = 1", "set R5 = 300",
-        "watch", "watch @", "watch @5..1", "rwatch @COUNT", "list 0", "info", "info frob", "info symbol",
+        "watch", "watch @", "watch @5..1", "rwatch @NOWHERE", "list 0", "info", "info frob", "info symbol",
         "interrupt 9", "interrupt", "delete 77", "enable", "disable x", "check 1 ==", "check 1", "input \\x",
         "continue 0", "step -1", "stepi nothing", "until nowhere", "advance", "finish now", "undisplay 4",
         "cycles now", "help frob", "\x01\xff\xfe", "x/i *99999", "print 1 +", "print 'ab'",
@@ -287,6 +287,45 @@ TEST(DebuggerTool, RunsAScriptInBatch) {
     EXPECT_EQ(run.exit_code, 1) << run.out;
     run = dbg(dir, "prog.hex < /dev/null");
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+}
+
+// A macro whose expansion has several instructions and a CALL, built by the
+// real assembler and linker with their debug information: next takes the
+// macro call as one statement both ways, step goes into it line by line and
+// on into the routine, and the backtrace names the CALL's line.
+TEST(DebuggerTool, NextTakesAMacroCallAsOneStatementAndStepGoesIntoIt) {
+    fs::path dir = testing::test_directory();
+    testing::write_file(dir / "mac.zsx",
+                        "        NAME    MAC\n"       // 1
+                        "        MACRO   #TWICE\n"    // 2
+                        "        INC     R20\n"       // 3
+                        "        CALL    @BUMP\n"     // 4
+                        "        INC     R20\n"       // 5
+                        "        ENDMAC\n"            // 6
+                        "        ORG     0F000H\n"    // 7
+                        "START   MOV     %60H,B\n"    // 8
+                        "        LDSP\n"              // 9
+                        "        CLR     R20\n"       // 10
+                        "LOOP    #TWICE\n"            // 11
+                        "        MOV     R20,A\n"     // 12
+                        "        JMP     LOOP\n"      // 13
+                        "BUMP    INC     R21\n"       // 14
+                        "        RETS\n"              // 15
+                        "        ORG     0FFFEH\n"
+                        "        DATA    START\n"
+                        "        END     START\n");
+    ASSERT_EQ(testing::run_tool(TMS7_ASM_PATH, dir, "--quiet --no-prompt --debug-info mac.zsx,mac,mac,X").exit_code, 0);
+    ASSERT_EQ(testing::run_tool(TMS7_LINK_PATH, dir, "--debug-info -o mac.hex mac.r12").exit_code, 0);
+    testing::write_file(dir / "s.cmd",
+                        "break LOOP\ncontinue\nnext\ncheck R20 == 2\ncheck R21 == 1\ncheck PC == LOOP+7\n"
+                        "reverse-next\ncheck PC == LOOP\ncheck R20 == 0\nreverse-next\ncheck PC == START+3\n"
+                        "next\ncheck PC == LOOP\nnext\ncheck PC == LOOP+7\ncontinue\n"
+                        "step\ncheck PC == LOOP+2\nstep\ncheck PC == BUMP\nbacktrace\nstep\nstep\ncheck PC == LOOP+5\n");
+    testing::ToolRun run = dbg(dir, "--batch -x s.cmd mac.hex");
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "LOOP+7 (mac.zsx:12) at F00CH\n12\t        MOV     R20,A\n")) << run.out;
+    EXPECT_TRUE(has(run.out, "LOOP+2 (mac.zsx:4) at F007H\n4\t        CALL    @BUMP\n")) << run.out;
+    EXPECT_TRUE(has(run.out, "#1  LOOP+2 (mac.zsx:4) at F007H, called BUMP\n")) << run.out;
 }
 
 TEST(DebuggerTool, BadCommandLinesAndFiles) {

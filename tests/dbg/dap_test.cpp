@@ -133,7 +133,7 @@ TEST(DapAdapter, BreakpointStackVariablesStepsAndTheEnd) {
     ASSERT_EQ(stack.size(), 2u);
     EXPECT_EQ(stack[0]["name"], "ADD3");
     EXPECT_EQ(stack[0]["line"], 13);
-    EXPECT_EQ(stack[1]["line"], 8);  // the return address: the line after the call
+    EXPECT_EQ(stack[1]["line"], 7);  // the line of the call
     EXPECT_EQ(fs::path(stack[0]["source"]["path"].get<std::string>()).filename(), "main.zsx");
     EXPECT_EQ(c.reg("A"), "0x00");
     EXPECT_EQ(c.reg("PC"), "0xF00F");

@@ -139,6 +139,76 @@ TEST(DebugEngine, WatchpointReportsOldAndNewValueAndTheInstruction) {
     EXPECT_EQ(e.dbg->backtrace().back().kind, FrameKind::interrupt);
 }
 
+// Reads in every way the machine makes them: a register operand, a bus
+// read of memory, a peripheral register; stores, MOV and CLR into a byte are
+// not reads of it.
+constexpr const char* READS =
+    "        NAME    RD\n"
+    "        ORG     0F000H\n"
+    "START   MOV     %40H,B\n"     // F000
+    "        LDSP\n"               // F002
+    "        MOV     %7,R30\n"     // F003
+    "        CLR     R31\n"        // F006
+    "        MOV     R30,A\n"      // F008
+    "        STA     @2100H\n"     // F00A
+    "        LDA     @2100H\n"     // F00D
+    "        MOVP    P0,A\n"       // F010
+    "        ADD     R31,A\n"      // F012
+    "        JMP     $\n"          // F014
+    "        ORG     0FFFEH\n"
+    "        DATA    START\n"
+    "        END     START\n";
+
+TEST(DebugEngine, ReadAndAccessWatchesStopAfterTheReadingInstruction) {
+    struct Case {
+        const char* what;
+        std::uint16_t first, last;
+        WatchKind kind;
+        std::vector<std::uint16_t> instructions;  // of the stops, in order
+        std::vector<bool> reads;
+    };
+    const Case cases[] = {
+        {"register operand", 30, 30, WatchKind::read, {0xF008}, {true}},
+        {"CLR is no read", 31, 31, WatchKind::read, {0xF012}, {true}},
+        {"memory: the load, not the store", 0x2100, 0x2100, WatchKind::read, {0xF00D}, {true}},
+        {"access: the store, then the load", 0x2100, 0x2100, WatchKind::access, {0xF00A, 0xF00D}, {false, true}},
+        {"a range and a peripheral register", 0x0100, 0x0101, WatchKind::read, {0xF010}, {true}},
+        {"write watch on a read byte", 30, 30, WatchKind::write, {0xF003}, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::MemoryHost host;
+        Debugger d(program_image(READS), {}, host);
+        d.set_cycle_budget(100000);
+        int id = d.add_watchpoint(c.first, c.last, c.kind);
+        for (std::size_t i = 0; i < c.instructions.size(); ++i) {
+            StopEvent e = d.cont();
+            ASSERT_EQ(e.kind, StopKind::watchpoint);
+            EXPECT_EQ(e.id, id);
+            EXPECT_EQ(e.instruction_pc, c.instructions[i]);
+            EXPECT_EQ(e.read, c.reads[i]);
+        }
+        EXPECT_EQ(d.cont().kind, StopKind::cycle_limit);  // nothing more
+    }
+    // The value read, stepping by instruction, disabled, and found again going back.
+    sim::MemoryHost host;
+    Debugger d(program_image(READS), {}, host);
+    d.set_cycle_budget(100000);
+    int id = d.add_watchpoint(30, 30, WatchKind::read);
+    StopEvent e = d.stepi(10);
+    ASSERT_EQ(e.kind, StopKind::watchpoint);
+    EXPECT_EQ(e.new_value, 7);
+    EXPECT_EQ(d.machine().cpu.pc, 0xF00A);
+    d.stepi(3);
+    StopEvent back = d.reverse_continue();
+    EXPECT_EQ(back.kind, StopKind::watchpoint);
+    EXPECT_TRUE(back.read);
+    EXPECT_EQ(d.machine().cpu.pc, 0xF00A);
+    d.enable(id, false);
+    EXPECT_EQ(d.cont().kind, StopKind::cycle_limit);
+    EXPECT_FALSE(d.machine().watch_reads);
+}
+
 TEST(DebugEngine, NextiStepsOverACallAndFinishReturnsFromIt) {
     Engine e;
     e.dbg->until(MAIN);
@@ -211,6 +281,64 @@ TEST(DebugEngine, ContinueAndSteppingReachTheSameStates) {
     fast.dbg->reverse_stepi(100);
     fast.dbg->stepi(100);
     EXPECT_TRUE(same_state(there, fast.dbg->state()));
+}
+
+// Nested calls, a trap, pushes and pops, and a stack moved by the program
+// itself: continuing keeps the same call stack as going one step at a time.
+constexpr const char* CALLS =
+    "        NAME    CALLS\n"
+    "        ORG     0F000H\n"
+    "START   MOV     %40H,B\n"
+    "        LDSP\n"
+    "LOOP    CALL    @OUTER\n"
+    "        TRAP    8\n"
+    "        JMP     LOOP\n"
+    "OUTER   PUSH    A\n"
+    "        CALL    @INNER\n"
+    "        POP     A\n"
+    "        RETS\n"
+    "INNER   INC     R20\n"
+    "        BTJO    %03H,R20,BACK\n"
+    "        MOV     %30H,B\n"
+    "        LDSP\n"
+    "        BR      @LOOP\n"
+    "BACK    RETS\n"
+    "TRAPPED PUSH    B\n"
+    "        POP     B\n"
+    "        RETS\n"
+    "        ORG     0FFEEH\n"
+    "        DATA    TRAPPED\n"
+    "        ORG     0FFFEH\n"
+    "        DATA    START\n"
+    "        END     START\n";
+
+TEST(DebugEngine, ContinueKeepsTheCallStackOfSteppingThroughCallsAndMovedStacks) {
+    sim::MemoryHost fast_host, slow_host;
+    Debugger fast(program_image(CALLS), {}, fast_host), slow(program_image(CALLS), {}, slow_host);
+    // The TRAP, OUTER's POP A, INNER, BACK and TRAPPED's POP B.
+    for (std::uint16_t a : {0xF006, 0xF00D, 0xF00F, 0xF01B, 0xF01D}) {
+        fast.add_breakpoint(a);
+        slow.add_breakpoint(a);
+    }
+    std::size_t deepest = 0;
+    for (int stop = 0; stop < 60; ++stop) {
+        SCOPED_TRACE(stop);
+        ASSERT_EQ(fast.cont().kind, StopKind::breakpoint);
+        while (slow.stepi().kind != StopKind::breakpoint) {
+        }
+        ASSERT_EQ(fast.machine().cpu.pc, slow.machine().cpu.pc);
+        ASSERT_EQ(fast.backtrace().size(), slow.backtrace().size());
+        for (std::size_t i = 0; i < fast.backtrace().size(); ++i) {
+            const Frame &a = fast.backtrace()[i], &b = slow.backtrace()[i];
+            EXPECT_EQ(a.kind, b.kind);
+            EXPECT_EQ(a.target, b.target);
+            EXPECT_EQ(a.return_address, b.return_address);
+            EXPECT_EQ(a.sp, b.sp);
+            EXPECT_EQ(a.from, b.from);
+        }
+        deepest = std::max(deepest, fast.backtrace().size());
+    }
+    EXPECT_EQ(deepest, 2u);
 }
 
 TEST(DebugEngine, ReverseContinueFindsTheLastWriteOfAWatchedByte) {
