@@ -167,12 +167,26 @@ function s:CheckMake() abort
   endif
 endfunction
 
+" Neovim: the language server snippet loads and waits for tms7000 buffers.
+function s:CheckLspSnippet() abort
+  if !has('nvim')
+    return
+  endif
+  let file = s:source . '/editors/nvim/tms7lsp.lua'
+  let found = luaeval('(function(f) local m = dofile(f); m.setup{cmd = {"tms7lsp-test"}};'
+        \ . ' return #vim.api.nvim_get_autocmds{group = "tms7lsp", event = "FileType",'
+        \ . ' pattern = "tms7000"} end)(_A)', file)
+  if found != 1
+    call s:Fault('tms7lsp.lua setup made ' . found . ' FileType autocommands')
+  endif
+endfunction
+
 for s:check in ['s:CheckCases()', 's:CheckExample(s:source . "/examples/blink.zsx")',
       \ 's:CheckExample(s:source . "/examples/firmware/src/main.zsx")',
       \ 's:CheckExample(s:source . "/examples/firmware/src/lib.zsx")',
       \ 's:CheckExample(s:source . "/examples/firmware/include/macros.zsx")',
       \ 's:CheckExample(s:source . "/examples/firmware/include/defs.zsx")',
-      \ 's:CheckSettings()', 's:CheckMake()']
+      \ 's:CheckSettings()', 's:CheckMake()', 's:CheckLspSnippet()']
   try
     execute 'call ' . s:check
   catch
