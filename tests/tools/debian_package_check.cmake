@@ -1,7 +1,9 @@
 # Packs the build in BUILD_DIR with `cpack -G DEB` into WORK and checks the
 # package as Debian's tools expect it: every tool, a machine-readable
-# copyright file, a changelog, and every man page of SOURCE_DIR/docs
-# compressed with gzip -9n (no name, no time stamp) and equal to its source.
+# copyright file, a changelog, every man page of SOURCE_DIR/docs
+# compressed with gzip -9n (no name, no time stamp) and equal to its source,
+# and the editor files of SOURCE_DIR/editors where Vim, Neovim and Emacs
+# look for them, equal to their sources.
 # Without dpkg-deb it says so and ctest counts the test as skipped.
 # Usage: cmake -DCPACK=cpack -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=...
 #              -DVERSION=x.y.z -DTOOLS=tool,tool... -P debian_package_check.cmake
@@ -46,6 +48,17 @@ foreach(page ${pages})
   get_filename_component(name ${page} NAME)
   list(APPEND expected usr/share/man/man1/${name}.gz)
 endforeach()
+# Editor files: packaged path, then the source under SOURCE_DIR/editors.
+set(editor_files)
+foreach(file ftdetect/tms7000.vim ftplugin/tms7000.vim indent/tms7000.vim syntax/tms7000.vim)
+  list(APPEND editor_files usr/share/vim/vimfiles/${file} vim/${file} usr/share/nvim/site/${file} vim/${file})
+endforeach()
+list(APPEND editor_files usr/share/nvim/site/lua/tms7lsp.lua nvim/tms7lsp.lua
+     usr/share/emacs/site-lisp/tms7000/tms7000-mode.el emacs/tms7000-mode.el)
+set(editor_sources ${editor_files})
+list(FILTER editor_files INCLUDE REGEX "^usr/")
+list(FILTER editor_sources EXCLUDE REGEX "^usr/")
+list(APPEND expected ${editor_files})
 foreach(path ${expected})
   string(FIND "${listing}" " ./${path}\n" at)
   if(at EQUAL -1)
@@ -86,6 +99,16 @@ foreach(page ${pages})
     file(READ ${page} source)
     if(NOT text STREQUAL source)
       string(APPEND faults "/usr/share/man/man1/${name}.gz differs from docs/${name}\n")
+    endif()
+  endif()
+endforeach()
+
+foreach(path source IN ZIP_LISTS editor_files editor_sources)
+  if(EXISTS ${root}/${path})
+    file(READ ${root}/${path} packed)
+    file(READ ${SOURCE_DIR}/editors/${source} text)
+    if(NOT packed STREQUAL text)
+      string(APPEND faults "/${path} differs from editors/${source}\n")
     endif()
   endif()
 endforeach()
