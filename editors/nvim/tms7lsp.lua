@@ -12,7 +12,7 @@ local M = {}
 
 M.config = {
   cmd = { 'tms7lsp', '--stdio' },
-  root_markers = { 'Makefile', 'makefile', '.git' },
+  root_markers = { 'tms7.toml', 'Makefile', 'makefile', '.git' },
 }
 
 local clients = {} -- project folder -> client id, for Neovim 0.7
@@ -43,7 +43,7 @@ function M.start(bufnr)
     bufnr = vim.api.nvim_get_current_buf()
   end
   local root = project_of(bufnr)
-  local config = { name = 'tms7lsp', cmd = M.config.cmd, root_dir = root }
+  local config = { name = 'tms7lsp', cmd = M.config.cmd, root_dir = root, flags = M.config.flags }
   if vim.lsp.start then
     return vim.lsp.start(config, { bufnr = bufnr })
   end
@@ -60,7 +60,8 @@ function M.start(bufnr)
 end
 
 -- Starts the server for every tms7000 buffer, those open now and those to
--- come. opts may replace cmd and root_markers.
+-- come. opts may replace cmd and root_markers, and give the client's flags
+-- (such as debounce_text_changes).
 function M.setup(opts)
   M.config = vim.tbl_extend('force', M.config, opts or {})
   local group = vim.api.nvim_create_augroup('tms7lsp', { clear = true })
