@@ -14,7 +14,7 @@ function readKeywords(root = ROOT) {
     const table = fs.readFileSync(path.join(root, 'src/asm/keywords/keywords.cpp'), 'utf8');
     const header = fs.readFileSync(path.join(root, 'src/asm/keywords/keywords.h'), 'utf8');
 
-    const instructions = [...isa.matchAll(/\{"([A-Z]+)", 0x[0-9A-Fa-f]+, (OPF_\w+), GROUP_\w+\}/g)]
+    const instructions = [...isa.matchAll(/\{"([A-Z]+)", 0x[0-9A-Fa-f]+, (OPF_\w+), GROUP_\w+(?:, \{[^}]*\})?\}/g)]
         .map((m) => ({ name: m[1], operands: m[2] !== 'OPF_NONE' }));
     const declared = isa.match(/std::array<InstructionRow, (\d+)> instruction_table/);
     if (!declared || Number(declared[1]) !== instructions.length) {
