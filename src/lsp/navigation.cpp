@@ -178,13 +178,22 @@ GroupPlaces places_of(const std::vector<NavNode>& group) {
 }
 
 std::vector<NavPlace> definitions_of(const std::vector<NavNode>& group) {
+    // A SET symbol goes to each of its SET lines; another name to its first definition.
+    auto of = [](const NavNode& n, std::vector<NavPlace>& out) {
+        const std::vector<FactPlace>& d = n.index->places(n.symbol).definitions;
+        if (d.empty()) return;
+        if (n.fact().kind == FactSymbolKind::set) {
+            for (const FactPlace& f : d) out.push_back(nav_place(*n.index, f));
+        } else {
+            out.push_back(nav_place(*n.index, d.front()));
+        }
+    };
     std::vector<NavPlace> out;
     if (group.empty()) return out;
-    for (const FactPlace& f : group.front().index->places(group.front().symbol).definitions) {
-        out.push_back(nav_place(*group.front().index, f));
-    }
+    of(group.front(), out);
     if (!out.empty()) return out;
-    out = places_of(group).definitions;
+    for (const NavNode& n : group) of(n, out);
+    sort_unique(out);
     return out;
 }
 
