@@ -6,9 +6,11 @@
 namespace tms7::lsp {
 
 void register_document_sync(Registry& registry);
+void register_navigation(Registry& registry);
 
 void register_features(Registry& registry) {
     register_document_sync(registry);
+    register_navigation(registry);
 }
 
 }  // namespace tms7::lsp
