@@ -12,7 +12,6 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -R "$source_dir/examples/firmware" "$work/firmware"
 rm -rf "$work/firmware/build"
-[ -f "$work/firmware/tms7.toml" ] || cp /tmp/fw.toml "$work/firmware/tms7.toml"
 TMS7_SOURCE_DIR=$source_dir TMS7_WORK=$work TMS7_LSP=$lsp HOME=$work XDG_STATE_HOME=$work/state
 export TMS7_SOURCE_DIR TMS7_WORK TMS7_LSP HOME XDG_STATE_HOME
 cd "$work/firmware"
