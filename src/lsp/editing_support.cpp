@@ -2,13 +2,26 @@
 
 namespace tms7::lsp {
 
+namespace {
+
+std::uint32_t unsigned_of(const json& value, const char* what) {
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > UINT32_MAX) {
+        throw RpcError{rpc::INVALID_PARAMS, std::string(what) + " is no unsigned integer"};
+    }
+    return value.get<std::uint32_t>();
+}
+
+}  // namespace
+
+std::uint32_t line_of(const json& position) { return unsigned_of(position.at("line"), "position.line"); }
+
 RequestPlace request_place(const Session& session, const json& params) {
     RequestPlace place;
     place.document = &session.open_document(params);
     place.path = place.document->path;
     const json& position = params.at("position");
-    place.line = position.at("line").get<std::uint32_t>();
-    auto character = position.at("character").get<std::uint32_t>();
+    place.line = line_of(position);
+    std::uint32_t character = unsigned_of(position.at("character"), "position.character");
     place.line_text = place.document->lines.line(place.document->text, place.line);
     place.byte = byte_of_character(place.line_text, character, session.encoding());
     return place;

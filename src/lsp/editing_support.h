@@ -25,6 +25,10 @@ struct RequestPlace {
 // for a document that is not open and json errors for malformed params.
 RequestPlace request_place(const Session& session, const json& params);
 
+// The line of a protocol position; throws RpcError INVALID_PARAMS for a
+// negative or missing one.
+std::uint32_t line_of(const json& position);
+
 // The protocol range of bytes [from, to) of line `line` with text `text`.
 json line_range(std::string_view text, std::uint32_t line, std::uint32_t from, std::uint32_t to,
                 PositionEncoding encoding);

@@ -112,10 +112,10 @@ json format(Session& session, const json& params, bool in_range) {
     LineRange range;
     if (in_range) {
         const json& r = params.at("range");
-        range.first = r.at("start").at("line").get<std::uint32_t>();
-        range.last = r.at("end").at("line").get<std::uint32_t>();
+        range.first = line_of(r.at("start"));
+        range.last = line_of(r.at("end"));
         // A range ending at the start of a line leaves that line out.
-        if (range.last > range.first && r.at("end").at("character").get<std::uint32_t>() == 0) --range.last;
+        if (range.last > range.first && r.at("end").at("character") == 0) --range.last;
     }
     FormatOptions options = options_of(session, document.path, params);
     FormatCheck check;

@@ -111,7 +111,7 @@ std::optional<std::string> hover_text(Session& session, const RequestPlace& at, 
             }
         }
         // A peripheral register's name of the chip, also when the source gives it a value.
-        if (token.role == TokenRole::name) {
+        {
             if (auto reg = register_hover(word, chip)) text = text ? *text + "\n---\n\n" + *reg : *reg;
         }
         return text;

@@ -26,8 +26,8 @@ json tokens_of(Session& session, const json& params, bool in_range) {
     std::vector<SemanticToken> tokens = semantic_tokens(document.text, known_macros(session, document));
     if (in_range) {
         const json& range = params.at("range");
-        auto first = range.at("start").at("line").get<std::uint32_t>();
-        auto last = range.at("end").at("line").get<std::uint32_t>();
+        std::uint32_t first = line_of(range.at("start"));
+        std::uint32_t last = line_of(range.at("end"));
         std::erase_if(tokens, [&](const SemanticToken& t) { return t.line < first || t.line > last; });
     }
     return {{"data", encode_semantic_tokens(tokens, document.text, session.encoding())}};
