@@ -22,7 +22,10 @@ struct EditingClient {
         json params{{"capabilities", capabilities},
                     {"workspaceFolders", json::array({{{"uri", uri("")}, {"name", "w"}}})}};
         client.initialize(params);
+        auto messages = client.take();
+        if (const json* r = LspClient::response(messages, 0)) initialize_result = (*r)["result"];
     }
+    json initialize_result;
     std::string uri(const std::string& relative) const {
         std::filesystem::path p = relative.empty() ? dir : dir / relative;
         return tms7::lsp::uri_of_path(tms7::lsp::normal_path(p.string()));
