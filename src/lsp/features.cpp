@@ -11,6 +11,19 @@ void register_navigation(Registry& registry);
 void register_features(Registry& registry) {
     register_document_sync(registry);
     register_navigation(registry);
+void register_hover(Registry& registry);
+void register_completion(Registry& registry);
+void register_signature_help(Registry& registry);
+void register_tokens_and_folding(Registry& registry);
+void register_formatting(Registry& registry);
+
+void register_features(Registry& registry) {
+    register_document_sync(registry);
+    register_hover(registry);
+    register_completion(registry);
+    register_signature_help(registry);
+    register_tokens_and_folding(registry);
+    register_formatting(registry);
 }
 
 }  // namespace tms7::lsp
