@@ -7,10 +7,6 @@ namespace tms7::lsp {
 
 void register_document_sync(Registry& registry);
 void register_navigation(Registry& registry);
-
-void register_features(Registry& registry) {
-    register_document_sync(registry);
-    register_navigation(registry);
 void register_hover(Registry& registry);
 void register_completion(Registry& registry);
 void register_signature_help(Registry& registry);
@@ -19,6 +15,7 @@ void register_formatting(Registry& registry);
 
 void register_features(Registry& registry) {
     register_document_sync(registry);
+    register_navigation(registry);
     register_hover(registry);
     register_completion(registry);
     register_signature_help(registry);
