@@ -18,13 +18,6 @@ void add_unique(std::vector<FactPlace>& places, const FactPlace& p) {
     places.push_back(p);
 }
 
-// True when `line` starts with the label `name`: the name in column 1 and no
-// name character after it.
-bool label_in_column_1(std::string_view line, std::string_view name) {
-    if (line.size() < name.size() || line.compare(0, name.size(), name) != 0) return false;
-    return line.size() == name.size() || !is_name_char(static_cast<std::uint8_t>(line[name.size()]));
-}
-
 }  // namespace
 
 SymbolIndex::SymbolIndex(const Analysis& analysis) : analysis_(analysis) {
@@ -42,28 +35,10 @@ SymbolIndex::SymbolIndex(const Analysis& analysis) : analysis_(analysis) {
         const FactSymbol& symbol = f.symbols[s];
         SymbolPlaces& places = places_[s];
         by_name_[symbol.name].push_back(s);
-        // A module's name that also labels a line: the label is where it is defined.
-        if (symbol.kind == FactSymbolKind::module && symbol.module < f.modules.size()) {
-            const FactModule& m = f.modules[symbol.module];
-            std::uint32_t last = m.last_line != 0 ? m.last_line : static_cast<std::uint32_t>(
-                                                                     m.file < files_.size() ? files_[m.file].lines.line_count() : 0);
-            for (std::uint32_t line = m.first_line; m.file < files_.size() && line <= last; ++line) {
-                if (label_in_column_1(line_text(m.file, line), symbol.name)) {
-                    places.definitions.push_back(
-                        FactPlace{m.file, line, 1, static_cast<std::uint32_t>(symbol.name.size())});
-                    break;
-                }
-            }
-        }
         auto definition = [&](const FactPlace& p) {
             if (p.file == FACT_NONE) return;
             if (stands_at(p, symbol.name)) {
                 add_unique(places.definitions, p);
-                return;
-            }
-            // A label of a macro call line is recorded at the call: it stands in column 1.
-            if (label_in_column_1(line_text(p.file, p.line), symbol.name)) {
-                add_unique(places.definitions, FactPlace{p.file, p.line, 1, static_cast<std::uint32_t>(symbol.name.size())});
                 return;
             }
             add_unique(places.inexact, p);

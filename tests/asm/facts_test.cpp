@@ -207,6 +207,28 @@ TEST(Facts, TwoModulesEachWithTheirOwnLocal) {
     EXPECT_EQ(module_blocks, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 4}, {5, 9}}));
 }
 
+// A label in front of a macro call stands in column 1 of the call line, not
+// at the call; a module named like its routine's label is defined by the
+// label, and the MODULE line is a use of it.
+TEST(Facts, LabelsOfCallLinesAndOfModuleNames) {
+    FactsRun r = run(
+        "        MODULE  BUMP\n"
+        "        PUBLIC  BUMP\n"
+        "        MACRO   #TWICE\n"
+        "        INC     \\0\n"
+        "        INC     \\0\n"
+        "        ENDMAC\n"
+        "BUMP    #TWICE  A\n"
+        "        RETS\n"
+        "        END\n");
+    const SourceFacts& f = r.facts;
+    EXPECT_EQ(places_of(f, "BUMP"), "def 0:7:1+4 decl 0:2:17+4 refs 0:1:17+4");
+    EXPECT_EQ(symbol(f, "BUMP")->kind, FactSymbolKind::label);
+    EXPECT_EQ(r.exit_code, 0) << r.console;
+    ASSERT_FALSE(f.modules.empty());
+    EXPECT_EQ(f.modules[0].name, "BUMP");
+}
+
 TEST(Facts, PublicAndExternOperandsAreDeclarations) {
     FactsRun r = run(
         " NAME M\n"

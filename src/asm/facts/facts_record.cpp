@@ -256,8 +256,25 @@ void facts_label_defined(Assembler& as, SymbolEntry& label, bool macro_call) {
     SourceFacts& f = *as.facts_record.out;
     const std::uint32_t index = symbol_facts(as, label);
     const std::uint8_t statement = macro_call ? 0 : as.driver.statement_class;
-    FactPlace place = place_on_line(as, as.listing.label_start, as.listing.label_length).place;
+    const FactsRecordState& r = as.facts_record;
+    // The label of a call line is defined once the call's frame is pushed:
+    // its column is one of the call line, not of the expansion.
+    const std::size_t frame = as.macros.frames.size() - 1;
+    FactPlace place;
+    if (macro_call && !as.macros.frames.empty() && frame < r.calls.size()) {
+        const FactsLine& call_line = r.calls[frame].line;
+        LineView view{call_line.place, &call_line.stored, call_line.spans, call_line.depth};
+        place = place_in(as, view, as.listing.label_start, as.listing.label_length).place;
+    } else {
+        place = place_on_line(as, as.listing.label_start, as.listing.label_length).place;
+    }
     FactSymbol& symbol = f.symbols[index];
+    // A module's name that also labels a line is defined by the label; the
+    // MODULE or NAME line then uses it.
+    if (symbol.kind == FactSymbolKind::module && symbol.definition.file != FACT_NONE) {
+        symbol.references.push_back(FactReference{symbol.definition, true, false});
+        symbol.definition = FactPlace{};
+    }
     if (symbol.definition.file == FACT_NONE) {
         symbol.definition = place;
         symbol.kind = kind_of_statement(statement);
