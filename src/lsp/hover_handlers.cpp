@@ -8,6 +8,7 @@
 #include "lsp/editing_support.h"
 #include "lsp/knowledge.h"
 #include "lsp/lexical.h"
+#include "lsp/navigation.h"
 
 namespace tms7::lsp {
 namespace {
@@ -24,30 +25,6 @@ const LexToken* token_at(const LexLine& line, std::uint32_t byte) {
 
 bool contains(const FactPlace& place, std::uint32_t file, std::uint32_t line, std::uint32_t column) {
     return place.file == file && place.line == line && place.column <= column && column < place.column + place.length;
-}
-
-// The symbol whose definition, declaration or use stands at the place
-// (1-based line and column), else the symbol of that name in the module at
-// the line. A local look-up over the facts; FACT_NONE for none.
-std::uint32_t symbol_at(const SourceFacts& facts, std::uint32_t file, std::uint32_t line, std::uint32_t column,
-                        std::string_view name) {
-    for (std::size_t i = 0; i < facts.symbols.size(); ++i) {
-        const FactSymbol& s = facts.symbols[i];
-        if (s.name != name) continue;
-        bool here = contains(s.definition, file, line, column);
-        for (const FactPlace& d : s.declarations) here = here || contains(d, file, line, column);
-        for (const FactReference& r : s.references) here = here || (r.exact && contains(r.place, file, line, column));
-        if (here) return static_cast<std::uint32_t>(i);
-    }
-    std::uint32_t module = file == FACT_NONE ? FACT_NONE : module_at(facts, file, line);
-    std::uint32_t any = FACT_NONE;
-    for (std::size_t i = 0; i < facts.symbols.size(); ++i) {
-        const FactSymbol& s = facts.symbols[i];
-        if (s.name != name || s.kind == FactSymbolKind::module) continue;
-        if (s.module == module) return static_cast<std::uint32_t>(i);
-        if (any == FACT_NONE) any = static_cast<std::uint32_t>(i);
-    }
-    return any;
 }
 
 // The value a SET symbol has after the last SET of it at or before the line in this file.
@@ -102,8 +79,10 @@ std::optional<std::string> hover_text(Session& session, const RequestPlace& at, 
     case TokenRole::name: {
         std::optional<std::string> text;
         if (facts != nullptr) {
-            std::uint32_t symbol = symbol_at(*facts, file, fact_line, fact_column, word);
-            if (symbol != FACT_NONE) {
+            std::optional<NavTarget> target =
+                target_at(session.indexes().of(*analysis), at.path, fact_line, token.column);
+            std::uint32_t symbol = target ? target->node.symbol : FACT_NONE;
+            if (symbol < facts->symbols.size() && facts->symbols[symbol].name == word) {
                 const FactSymbol& s = facts->symbols[symbol];
                 const FactSetValue* set =
                     s.kind == FactSymbolKind::set ? set_value_at(*facts, symbol, file, fact_line) : nullptr;

@@ -64,16 +64,6 @@ bool is_name_role(TokenRole role) {
 
 }  // namespace
 
-const SymbolIndex& IndexCache::of(const Analysis& analysis) {
-    auto found = entries_.find(&analysis);
-    if (found != entries_.end() && found->second->generation() == analysis.generation) return *found->second;
-    // Analyses come and go with the documents; a cache of many is dropped whole.
-    if (found == entries_.end() && entries_.size() >= 256) entries_.clear();
-    auto& slot = entries_[&analysis];
-    slot = std::make_unique<SymbolIndex>(analysis);
-    return *slot;
-}
-
 std::string place_text(const NavPlace& place) { return base_name(place.path) + ":" + std::to_string(place.line); }
 
 std::optional<NavTarget> target_at(const SymbolIndex& index, const std::string& path, std::uint32_t line,

@@ -18,15 +18,6 @@
 
 namespace tms7::lsp {
 
-// One index per analysis, rebuilt when the analysis' generation changes.
-class IndexCache {
-public:
-    const SymbolIndex& of(const Analysis& analysis);
-
-private:
-    std::map<const Analysis*, std::unique_ptr<SymbolIndex>> entries_;
-};
-
 // A place in a file by its absolute path; `column` 1-based in bytes.
 struct NavPlace {
     std::string path;

@@ -16,10 +16,6 @@ namespace {
 // The most workspace/symbol answers.
 constexpr std::size_t WORKSPACE_SYMBOL_LIMIT = 256;
 
-struct Navigation {
-    IndexCache cache;
-};
-
 // Turns places into the protocol's ranges with the texts the indexes hold.
 class Ranges {
 public:
@@ -69,7 +65,7 @@ struct Request {
 };
 
 // The document, its analysis and the name at params' position.
-Request request_at(Session& session, Navigation& nav, const json& params) {
+Request request_at(Session& session, const json& params) {
     Request r;
     r.path = session.document_path(params);
     if (!params.contains("position") || !params["position"].is_object()) {
@@ -80,7 +76,7 @@ Request request_at(Session& session, Navigation& nav, const json& params) {
     std::uint32_t character = pos.value("character", 0u);
     r.analysis = session.analysis_of(r.path);
     if (r.analysis == nullptr) return r;
-    r.index = &nav.cache.of(*r.analysis);
+    r.index = &session.indexes().of(*r.analysis);
     std::uint32_t file = r.index->file_of(r.path);
     if (file == FACT_NONE) return r;
     std::string_view text = r.index->line_text(file, line + 1);
@@ -127,31 +123,31 @@ std::string kind_detail(const FactSymbol& s) {
     return {};
 }
 
-json definition_request(Session& session, Navigation& nav, const json& params, bool declaration) {
-    Request r = request_at(session, nav, params);
+json definition_request(Session& session, const json& params, bool declaration) {
+    Request r = request_at(session, params);
     if (!r.target) return nullptr;
     std::vector<const Analysis*> analyses = all_analyses(session, r.path);
-    Ranges ranges(nav.cache, analyses, session.encoding());
+    Ranges ranges(session.indexes(), analyses, session.encoding());
     if (r.target->include != FACT_NONE) {
         const FactInclude& inc = r.index->facts().includes[r.target->include];
         if (inc.opened == FACT_NONE) return nullptr;
         json zero = {{"line", 0}, {"character", 0}};
         return json::array({{{"uri", uri_of_path(r.index->path_of(inc.opened))}, {"range", {{"start", zero}, {"end", zero}}}}});
     }
-    std::vector<NavNode> group = symbol_group(nav.cache, analyses, r.target->node);
+    std::vector<NavNode> group = symbol_group(session.indexes(), analyses, r.target->node);
     std::vector<NavPlace> places = declaration ? declarations_of(group) : definitions_of(group);
     if (places.empty()) return nullptr;
     return locations(ranges, places);
 }
 
-json references_request(Session& session, Navigation& nav, const json& params) {
-    Request r = request_at(session, nav, params);
+json references_request(Session& session, const json& params) {
+    Request r = request_at(session, params);
     if (!r.target || r.target->include != FACT_NONE) return json::array();
     bool with_declaration = params.contains("context") && params["context"].is_object() &&
                             params["context"].value("includeDeclaration", false);
     std::vector<const Analysis*> analyses = all_analyses(session, r.path);
-    Ranges ranges(nav.cache, analyses, session.encoding());
-    GroupPlaces places = places_of(symbol_group(nav.cache, analyses, r.target->node));
+    Ranges ranges(session.indexes(), analyses, session.encoding());
+    GroupPlaces places = places_of(symbol_group(session.indexes(), analyses, r.target->node));
     std::vector<NavPlace> out = places.references;
     if (with_declaration) {
         out.insert(out.end(), places.definitions.begin(), places.definitions.end());
@@ -162,12 +158,12 @@ json references_request(Session& session, Navigation& nav, const json& params) {
     return locations(ranges, out);
 }
 
-json highlight_request(Session& session, Navigation& nav, const json& params) {
-    Request r = request_at(session, nav, params);
+json highlight_request(Session& session, const json& params) {
+    Request r = request_at(session, params);
     if (!r.target || r.target->include != FACT_NONE) return json::array();
     std::vector<const Analysis*> analyses = session.analyses_of(r.path);
-    Ranges ranges(nav.cache, analyses, session.encoding());
-    GroupPlaces places = places_of(symbol_group(nav.cache, analyses, r.target->node));
+    Ranges ranges(session.indexes(), analyses, session.encoding());
+    GroupPlaces places = places_of(symbol_group(session.indexes(), analyses, r.target->node));
     std::vector<std::pair<NavPlace, int>> marks;
     for (const NavPlace& p : places.definitions) marks.emplace_back(p, 3);  // Write
     for (const NavPlace& p : places.declarations) marks.emplace_back(p, 2);  // Read
@@ -182,15 +178,15 @@ json highlight_request(Session& session, Navigation& nav, const json& params) {
     return out;
 }
 
-json document_symbols(Session& session, Navigation& nav, const json& params) {
+json document_symbols(Session& session, const json& params) {
     std::string path = session.document_path(params);
     const Analysis* analysis = session.analysis_of(path);
     json out = json::array();
     if (analysis == nullptr) return out;
-    const SymbolIndex& index = nav.cache.of(*analysis);
+    const SymbolIndex& index = session.indexes().of(*analysis);
     std::uint32_t file = index.file_of(path);
     if (file == FACT_NONE) return out;
-    Ranges ranges(nav.cache, {analysis}, session.encoding());
+    Ranges ranges(session.indexes(), {analysis}, session.encoding());
     const SourceFacts& f = index.facts();
     const std::string* text = analysis->text_of(path);
     auto file_lines = static_cast<std::uint32_t>(text == nullptr ? 1 : LineIndex(*text).line_count());
@@ -249,10 +245,10 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-json workspace_symbols(Session& session, Navigation& nav, const json& params) {
+json workspace_symbols(Session& session, const json& params) {
     std::string query = upper(params.is_object() ? params.value("query", "") : "");
     std::vector<const Analysis*> analyses = session.workspace_analyses();
-    Ranges ranges(nav.cache, analyses, session.encoding());
+    Ranges ranges(session.indexes(), analyses, session.encoding());
     struct Found {
         bool prefix;
         std::string name;
@@ -262,7 +258,7 @@ json workspace_symbols(Session& session, Navigation& nav, const json& params) {
     std::vector<Found> found;
     std::set<std::pair<std::string, NavPlace>> seen;
     for (const Analysis* a : analyses) {
-        const SymbolIndex& index = nav.cache.of(*a);
+        const SymbolIndex& index = session.indexes().of(*a);
         const SourceFacts& f = index.facts();
         for (std::uint32_t s = 0; s < f.symbols.size(); ++s) {
             const FactSymbol& sym = f.symbols[s];
@@ -348,23 +344,23 @@ std::string verify_rename(Session& session, const std::vector<const Analysis*>& 
     return {};
 }
 
-NavNode rename_target(Session& session, Navigation& nav, const json& params, NavPlace& place) {
-    Request r = request_at(session, nav, params);
+NavNode rename_target(Session& session, const json& params, NavPlace& place) {
+    Request r = request_at(session, params);
     if (!r.target) throw RpcError{rpc::REQUEST_FAILED, "there is no symbol here to rename"};
     if (r.target->include != FACT_NONE) throw RpcError{rpc::REQUEST_FAILED, "an include file's name is not renamed"};
     place = r.target->place;
     return r.target->node;
 }
 
-json prepare_rename(Session& session, Navigation& nav, const json& params) {
+json prepare_rename(Session& session, const json& params) {
     NavPlace place;
-    NavNode node = rename_target(session, nav, params, place);
+    NavNode node = rename_target(session, params, place);
     std::vector<const Analysis*> analyses = all_analyses(session, place.path);
-    RenamePlan plan = plan_rename(nav.cache, analyses, node, node.fact().name,
+    RenamePlan plan = plan_rename(session.indexes(), analyses, node, node.fact().name,
                                   [&](const std::string& p) { return editable(session, p); });
     if (!plan.refusal.empty()) throw RpcError{rpc::REQUEST_FAILED, plan.refusal};
     // An unchanged name gives no edits: the files must still be editable.
-    GroupPlaces places = places_of(symbol_group(nav.cache, analyses, node));
+    GroupPlaces places = places_of(symbol_group(session.indexes(), analyses, node));
     for (const auto* list : {&places.definitions, &places.declarations, &places.references}) {
         for (const NavPlace& p : *list) {
             if (!editable(session, p.path)) {
@@ -372,25 +368,25 @@ json prepare_rename(Session& session, Navigation& nav, const json& params) {
             }
         }
     }
-    Ranges ranges(nav.cache, analyses, session.encoding());
+    Ranges ranges(session.indexes(), analyses, session.encoding());
     return {{"range", ranges.range(place)}, {"placeholder", node.fact().name}};
 }
 
-json rename(Session& session, Navigation& nav, const json& params) {
+json rename(Session& session, const json& params) {
     if (!params.contains("newName") || !params["newName"].is_string()) {
         throw RpcError{rpc::INVALID_PARAMS, "newName is missing"};
     }
     std::string new_name = params["newName"].get<std::string>();
     NavPlace place;
-    NavNode node = rename_target(session, nav, params, place);
+    NavNode node = rename_target(session, params, place);
     std::vector<const Analysis*> analyses = all_analyses(session, place.path);
     RenamePlan plan =
-        plan_rename(nav.cache, analyses, node, new_name, [&](const std::string& p) { return editable(session, p); });
+        plan_rename(session.indexes(), analyses, node, new_name, [&](const std::string& p) { return editable(session, p); });
     if (!plan.refusal.empty()) throw RpcError{rpc::REQUEST_FAILED, plan.refusal};
-    std::vector<NavNode> group = symbol_group(nav.cache, analyses, node);
-    std::string failed = verify_rename(session, analyses, nav.cache, group, plan, new_name);
+    std::vector<NavNode> group = symbol_group(session.indexes(), analyses, node);
+    std::string failed = verify_rename(session, analyses, session.indexes(), group, plan, new_name);
     if (!failed.empty()) throw RpcError{rpc::REQUEST_FAILED, failed};
-    Ranges ranges(nav.cache, analyses, session.encoding());
+    Ranges ranges(session.indexes(), analyses, session.encoding());
     json changes = json::object();
     for (const auto& [path, edits] : plan.edits) {
         json list = json::array();
@@ -403,18 +399,17 @@ json rename(Session& session, Navigation& nav, const json& params) {
 }  // namespace
 
 void register_navigation(Registry& registry) {
-    auto nav = std::make_shared<Navigation>();
     registry.request("textDocument/definition",
-                     [nav](Session& s, const json& p) { return definition_request(s, *nav, p, false); });
+                     [](Session& s, const json& p) { return definition_request(s, p, false); });
     registry.request("textDocument/declaration",
-                     [nav](Session& s, const json& p) { return definition_request(s, *nav, p, true); });
-    registry.request("textDocument/references", [nav](Session& s, const json& p) { return references_request(s, *nav, p); });
+                     [](Session& s, const json& p) { return definition_request(s, p, true); });
+    registry.request("textDocument/references", [](Session& s, const json& p) { return references_request(s, p); });
     registry.request("textDocument/documentHighlight",
-                     [nav](Session& s, const json& p) { return highlight_request(s, *nav, p); });
-    registry.request("textDocument/documentSymbol", [nav](Session& s, const json& p) { return document_symbols(s, *nav, p); });
-    registry.request("workspace/symbol", [nav](Session& s, const json& p) { return workspace_symbols(s, *nav, p); });
-    registry.request("textDocument/prepareRename", [nav](Session& s, const json& p) { return prepare_rename(s, *nav, p); });
-    registry.request("textDocument/rename", [nav](Session& s, const json& p) { return rename(s, *nav, p); });
+                     [](Session& s, const json& p) { return highlight_request(s, p); });
+    registry.request("textDocument/documentSymbol", [](Session& s, const json& p) { return document_symbols(s, p); });
+    registry.request("workspace/symbol", [](Session& s, const json& p) { return workspace_symbols(s, p); });
+    registry.request("textDocument/prepareRename", [](Session& s, const json& p) { return prepare_rename(s, p); });
+    registry.request("textDocument/rename", [](Session& s, const json& p) { return rename(s, p); });
     registry.capability([](json& caps, const Session&) {
         caps["definitionProvider"] = true;
         caps["declarationProvider"] = true;

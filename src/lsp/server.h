@@ -21,6 +21,7 @@
 
 #include "lsp/analysis.h"
 #include "lsp/documents.h"
+#include "lsp/symbol_index.h"
 #include "lsp/transport.h"
 #include "lsp/workspace.h"
 
@@ -105,6 +106,8 @@ public:
     // file is a root when it is one of the project's modules, or when no
     // analysed source includes it.
     const Analysis* analysis_of(const std::string& path);
+    // The symbol index of each analysis, kept while the analysis is.
+    IndexCache& indexes() { return indexes_; }
     // Every analysis that read `path`.
     std::vector<const Analysis*> analyses_of(const std::string& path);
     // The analyses of the whole workspace (the projects' modules, else every
@@ -145,6 +148,7 @@ private:
     void schedule();
     void scan_workspace();
     void reanalyse(const std::string& root);
+    void drop_root(const std::string& root);
     void drop_unneeded_roots();
     bool is_included_elsewhere(const std::string& path) const;
     void config_changed(const std::string& path, const std::string* text);
@@ -160,6 +164,7 @@ private:
     DocumentStore documents_;
     Workspace workspace_;
     std::map<std::string, Root> roots_;
+    IndexCache indexes_;
     std::set<std::string> dirty_;
     std::optional<std::int64_t> deadline_;
     bool scanned_ = false;

@@ -212,15 +212,18 @@ void Session::mark_dirty_for(const std::string& path) {
     schedule();
 }
 
+void Session::drop_root(const std::string& root) {
+    auto found = roots_.find(root);
+    if (found == roots_.end()) return;
+    indexes_.forget(found->second.analysis);
+    roots_.erase(found);
+}
+
 void Session::reanalyse(const std::string& root) {
     const Document* doc = documents_.find_path(root);
     bool from_workspace = roots_.count(root) != 0 && roots_[root].from_workspace;
-    if (doc != nullptr && !doc->refusal.empty()) {
-        roots_.erase(root);
-        return;
-    }
-    if (doc == nullptr && !from_workspace) {
-        roots_.erase(root);
+    if ((doc != nullptr && !doc->refusal.empty()) || (doc == nullptr && !from_workspace)) {
+        drop_root(root);
         return;
     }
     AnalysisRequest request;
@@ -268,7 +271,7 @@ void Session::drop_unneeded_roots() {
         bool open = documents_.find_path(root) != nullptr;
         if (included || (!open && !entry.from_workspace)) drop.push_back(root);
     }
-    for (const std::string& root : drop) roots_.erase(root);
+    for (const std::string& root : drop) drop_root(root);
 }
 
 void Session::run_due(bool force) {

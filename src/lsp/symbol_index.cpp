@@ -149,4 +149,12 @@ std::uint32_t SymbolIndex::module_at(std::uint32_t file, std::uint32_t line) con
     return best;
 }
 
+const SymbolIndex& IndexCache::of(const Analysis& analysis) {
+    auto found = entries_.find(&analysis);
+    if (found != entries_.end() && found->second->generation() == analysis.generation) return *found->second;
+    auto& slot = entries_[&analysis];
+    slot = std::make_unique<SymbolIndex>(analysis);
+    return *slot;
+}
+
 }  // namespace tms7::lsp

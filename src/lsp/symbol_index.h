@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,17 @@ private:
     std::vector<SymbolPlaces> places_;
     std::map<std::string, std::vector<std::uint32_t>, std::less<>> by_name_;
     std::map<std::string, std::uint32_t, std::less<>> file_by_path_;
+};
+
+// One index per analysis, rebuilt when the analysis' generation changes.
+class IndexCache {
+public:
+    const SymbolIndex& of(const Analysis& analysis);
+    // The analysis is gone: its index with it.
+    void forget(const Analysis& analysis) { entries_.erase(&analysis); }
+
+private:
+    std::map<const Analysis*, std::unique_ptr<SymbolIndex>> entries_;
 };
 
 }  // namespace tms7::lsp
