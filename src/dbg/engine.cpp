@@ -668,6 +668,13 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
     std::uint64_t interrupts = m.cpu.interrupts;
     const bool watching = !watchpoints_.empty();
     StopEvent e;
+    // Each arrival at a breakpoint is looked at once (a hit rule counts it).
+    std::uint64_t looked_at = NEVER;
+    auto breakpoint_here = [&](int& id) {
+        if (m.cpu.cycles == looked_at) return false;
+        looked_at = m.cpu.cycles;
+        return at_breakpoint(id);
+    };
     // One step with the bookkeeping; true when the command ends there.
     auto one = [&] {
         std::uint16_t pre_pc = m.cpu.pc;
@@ -689,7 +696,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             return true;
         }
         int id = 0;
-        if (at_breakpoint(id)) {
+        if (breakpoint_here(id)) {
             e = breakpoint_hit(id);
             return true;
         }
@@ -740,7 +747,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             // The budget may end on a breakpoint not yet looked at: the next
             // command would step off it unseen.
             int id = 0;
-            e = at_breakpoint(id) ? breakpoint_hit(id) : stopped(StopKind::cycle_limit);
+            e = breakpoint_here(id) ? breakpoint_hit(id) : stopped(StopKind::cycle_limit);
             break;
         }
         if (stop_flag_ != nullptr && stop_flag_->load(std::memory_order_relaxed)) {
@@ -773,7 +780,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         }
         while (!frames_.empty() && m.cpu.sp < frames_.back().sp) frames_.pop_back();
         int id = 0;
-        if (at_breakpoint(id)) {
+        if (breakpoint_here(id)) {
             e = breakpoint_hit(id);
             break;
         }

@@ -170,6 +170,15 @@ TEST(DebugEngine, BudgetEndingOnAConditionalBreakpointLooksAtIt) {
         EXPECT_EQ(e.r(COUNT), 3) << budget;
         EXPECT_EQ(e.dbg->breakpoints()[0].hits, 1u);
         EXPECT_EQ(e.dbg->breakpoints()[0].condition_text, "R20 == 3");
+        // A hit rule counts each arrival once however the slices fall.
+        Engine h;
+        int counted = h.dbg->add_breakpoint(BUMP);
+        h.dbg->set_hit_rule(counted, *parse_hit_rule("== 3"), "== 3");
+        h.dbg->set_cycle_budget(budget);
+        for (int i = 0; i < 100000 && (stop = h.dbg->cont()).kind == StopKind::cycle_limit; ++i) {
+        }
+        ASSERT_EQ(stop.kind, StopKind::breakpoint) << budget;
+        EXPECT_EQ(h.r(COUNT), 2) << budget;
     }
 }
 
