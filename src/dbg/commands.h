@@ -63,6 +63,10 @@ public:
     // where the breakpoint is reached (an error there counts as true).
     bool make_condition(std::string_view text, Condition& condition, std::string& message) const;
     bool test_condition(std::string_view text, bool& result, std::string& message) const;
+    // An expression as print takes it.
+    bool value_of(std::string_view text, std::int64_t& value, std::string& message) const {
+        return parse_expression(text, value, message);
+    }
 
     struct Command;
     using Args = std::string_view;
