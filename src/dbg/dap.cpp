@@ -673,9 +673,10 @@ struct DapAdapter::State {
                 std::string name = names->address_name(w.first);
                 list.push_back(memory_variable(name.empty() ? range_id(w.first, w.last) : name, w.first, w.last));
             }
-            for (const auto& [name, address] : line_symbols(m.cpu.pc)) {
+            for (const auto& symbol : line_symbols(m.cpu.pc)) {
+                const std::string& name = symbol.first;
                 if (std::none_of(list.begin(), list.end(), [&](const Variable& v) { return v.name == name; })) {
-                    list.push_back(memory_variable(name, address, address));
+                    list.push_back(memory_variable(name, symbol.second, symbol.second));
                 }
             }
             break;
