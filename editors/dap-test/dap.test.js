@@ -81,3 +81,93 @@ test('a breakpoint, the stack, registers, steps both ways and the end', async ()
         fs.rmSync(dir, { recursive: true, force: true });
     }
 });
+
+const ECHO = [
+    '* echo.zsx: echoes its serial input through SEND up to a line feed, then idles',  // 1
+    '        NAME    ECHO',            // 2
+    'ACIA    EQU     0110H',           // 3
+    'COUNT   EQU     R20',             // 4
+    '        ORG     0F000H',          // 5
+    'START   MOV     %60H,B',          // 6
+    '        LDSP',                    // 7
+    '        CLR     COUNT',           // 8
+    '        MOV     %15H,A',          // 9
+    '        STA     @ACIA',           // 10: the receiver on
+    'WAIT    LDA     @ACIA',           // 11
+    '        AND     %1,A',            // 12
+    '        JZ      WAIT',            // 13
+    '        LDA     @ACIA+1',         // 14
+    '        CALL    @SEND',           // 15
+    '        CMP     %0AH,A',          // 16
+    '        JNE     WAIT',            // 17
+    '        DINT',                    // 18
+    '        IDLE',                    // 19
+    'SEND    STA     @ACIA+1',         // 20
+    '        INC     COUNT',           // 21
+    '        RETS',                    // 22
+    '        ORG     0FFFEH',
+    '        DATA    START',
+    '        END     START',
+    ''].join('\n');
+
+test('serial input, a condition, a data breakpoint and back, memory and disassembly', async () => {
+    const dir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tms7dap-')));
+    const source = path.join(dir, 'echo.zsx');
+    fs.writeFileSync(source, ECHO);
+    execFileSync(tool('TMS7_ASM'), ['--debug-info', 'echo,echo'], { cwd: dir, stdio: 'pipe' });
+    execFileSync(tool('TMS7_LINK'), ['--debug-info', 'echo.r12', '-o', 'echo.hex'], { cwd: dir, stdio: 'pipe' });
+
+    const dc = new DebugClient(tool('TMS7_DBG'), '--dap', 'tms7');
+    await dc.start();
+    try {
+        // The input's C escape \n ends the echo.
+        const echoed = dc.assertOutput('stdout', 'hi\n', 20000);
+        await Promise.all([dc.waitForEvent('initialized'), dc.initializeRequest(),
+                           dc.launch({ program: path.join(dir, 'echo.hex'), acia: '0x0110', input: 'hi\\n' })]);
+        // The breakpoint in SEND lets 'h' pass and stops at 'i'.
+        const set = await dc.setBreakpointsRequest({ source: { path: source },
+                                                     breakpoints: [{ line: 21, condition: "A == 'i'" }] });
+        assert.ok(set.body.breakpoints[0].verified);
+        await Promise.all([dc.configurationDoneRequest(), dc.assertStoppedLocation('breakpoint', { line: 21 })]);
+        assert.strictEqual((await dc.evaluateRequest({ expression: 'A', context: 'watch' })).body.result, '0x69');
+        assert.strictEqual((await dc.evaluateRequest({ expression: 'COUNT' })).body.result, '0x0014');
+        assert.strictEqual((await dc.evaluateRequest({ expression: 'R20', context: 'watch' })).body.result, '0x01');
+
+        // Around the PC: the instructions before it from SEND on.
+        const pc = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0].instructionPointerReference;
+        const code = (await dc.disassembleRequest({ memoryReference: pc, instructionOffset: -1,
+                                                    instructionCount: 3 })).body.instructions;
+        assert.strictEqual(code.length, 3);
+        assert.strictEqual(code[0].symbol, 'SEND');
+        assert.strictEqual(code[0].line, 20);
+        assert.strictEqual(code[1].address, pc);
+
+        // A data breakpoint on COUNT stops after the INC that writes it;
+        // stepping back lands on the INC's line again.
+        const info = (await dc.dataBreakpointInfoRequest({ name: 'COUNT' })).body;
+        assert.ok(info.accessTypes.includes('write'));
+        const data = (await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.dataId,
+                                                                          accessType: 'write' }] })).body;
+        await dc.setBreakpointsRequest({ source: { path: source }, breakpoints: [] });
+        const [, stopped] = await Promise.all([dc.continueRequest({ threadId: 1 }), dc.waitForEvent('stopped')]);
+        assert.strictEqual(stopped.body.reason, 'data breakpoint');
+        assert.deepStrictEqual(stopped.body.hitBreakpointIds, [data.breakpoints[0].id]);
+        assert.strictEqual((await dc.evaluateRequest({ expression: 'R20', context: 'watch' })).body.result, '0x02');
+        await Promise.all([dc.stepBackRequest({ threadId: 1 }), dc.assertStoppedLocation('step', { line: 21 })]);
+        assert.strictEqual((await dc.evaluateRequest({ expression: 'R20', context: 'watch' })).body.result, '0x01');
+
+        // Memory written is read back.
+        await dc.customRequest('writeMemory', { memoryReference: '0x0040', data: 'q80=' });
+        const read = await dc.customRequest('readMemory', { memoryReference: '0x0040', count: 2 });
+        assert.strictEqual(read.body.data, 'q80=');
+
+        // On to the end: the echo of the line feed, then IDLE.
+        await dc.setDataBreakpointsRequest({ breakpoints: [] });
+        const [, exited] = await Promise.all([dc.continueRequest({ threadId: 1 }), dc.waitForEvent('exited'),
+                                              echoed]);
+        assert.strictEqual(exited.body.exitCode, 0);
+    } finally {
+        await dc.stop();
+        fs.rmSync(dir, { recursive: true, force: true });
+    }
+});

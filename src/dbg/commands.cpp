@@ -128,11 +128,15 @@ struct CommandTable {
         using A = S::Args;
         using M = std::string_view;
         static const std::vector<S::Command> table = {
-            {"break", {"b", "br"}, "break [LOCATION]",
-             "Stops before the instruction at LOCATION (the current one without it).\n"
-             "LOCATION: NAME, NAME+N, MODULE.NAME, FILE:LINE (the next line with code\n"
+            {"break", {"b", "br"}, "break [LOCATION] [if COND]",
+             "Stops before the instruction at LOCATION (the current one without it),\n"
+             "with a condition only where COND holds (see condition). LOCATION: NAME, NAME+N, MODULE.NAME, FILE:LINE (the next line with code\n"
              "when that one has none), a number or *EXPR.",
              false, [](S& s, A a, M) { s.cmd_break(a, false); }},
+            {"condition", {}, "condition N [COND]",
+             "Breakpoint N stops only where COND holds (always without COND).\n"
+             "COND: EXPR, or EXPR == EXPR, and likewise !=, <, <=, >, >=.",
+             false, [](S& s, A a, M) { s.cmd_condition(a); }},
             {"tbreak", {"tb"}, "tbreak [LOCATION]", "A breakpoint deleted when it is first hit.", false,
              [](S& s, A a, M) { s.cmd_break(a, true); }},
             {"delete", {"d"}, "delete [N...]", "Deletes breakpoints and watchpoints N (all of them without N).", false,
@@ -623,15 +627,99 @@ void CommandSession::cmd_help(Args args) {
 }
 
 void CommandSession::cmd_break(Args args, bool temporary) {
+    // LOCATION [if COND]: the condition starts at the word "if".
+    std::string_view location = trim(args), condition_text;
+    for (std::size_t at = 0; at < location.size(); ++at) {
+        bool word_start = at == 0 || std::isspace(static_cast<unsigned char>(location[at - 1]));
+        if (word_start && location.size() - at >= 2 && equal_nocase(location.substr(at, 2), "if") &&
+            (at + 2 == location.size() || std::isspace(static_cast<unsigned char>(location[at + 2])))) {
+            condition_text = trim(location.substr(at + 2));
+            location = trim(location.substr(0, at));
+            if (condition_text.empty()) {
+                error("break LOCATION if COND: the condition is missing");
+                return;
+            }
+            break;
+        }
+    }
     std::uint16_t address = 0;
     std::string message;
-    if (!parse_location(args, address, message)) {
+    Condition condition;
+    if (!parse_location(location, address, message) ||
+        (!condition_text.empty() && !make_condition(condition_text, condition, message))) {
         error(message);
         return;
     }
     int id = dbg_.add_breakpoint(address, {}, temporary);
+    if (condition) dbg_.set_condition(id, std::move(condition), std::string(condition_text));
     say(std::string(temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(id) + " at " +
-        where(address));
+        where(address) + (condition_text.empty() ? "" : " if " + std::string(condition_text)));
+}
+
+void CommandSession::cmd_condition(Args args) {
+    auto [word, text] = split_word(args);
+    auto id = parse_number(word, 0x7FFFFFFF);
+    auto found = std::find_if(dbg_.breakpoints().begin(), dbg_.breakpoints().end(),
+                              [&](const Breakpoint& b) { return id && b.id == static_cast<int>(*id); });
+    if (found == dbg_.breakpoints().end()) {
+        error(word.empty() ? "condition N [COND]" : "no breakpoint " + printable_name(word));
+        return;
+    }
+    Condition condition;
+    std::string message;
+    if (!text.empty() && !make_condition(text, condition, message)) {
+        error(message);
+        return;
+    }
+    dbg_.set_condition(found->id, std::move(condition), std::string(text));
+    say(text.empty() ? "Breakpoint " + std::to_string(found->id) + " now stops always"
+                     : "Breakpoint " + std::to_string(found->id) + " stops if " + std::string(text));
+}
+
+bool CommandSession::test_condition(std::string_view text, bool& result, std::string& message) const {
+    text = trim(text);
+    // The first comparison outside quotes divides the two sides.
+    static const std::string_view operators[] = {"==", "!=", "<=", ">=", "<", ">"};
+    std::size_t at = std::string_view::npos;
+    std::string_view op;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size() && at == std::string_view::npos; ++i) {
+        if (text[i] == '\'') quoted = !quoted;
+        if (quoted) {
+            if (text[i] == '\\') ++i;
+            continue;
+        }
+        for (std::string_view o : operators) {
+            if (text.substr(i, o.size()) == o) {
+                at = i;
+                op = o;
+                break;
+            }
+        }
+    }
+    std::int64_t a = 0, b = 0;
+    if (at == std::string_view::npos) {
+        if (!parse_expression(text, a, message)) return false;
+        result = a != 0;
+        return true;
+    }
+    if (!parse_expression(text.substr(0, at), a, message) || !parse_expression(text.substr(at + op.size()), b, message)) {
+        return false;
+    }
+    result = op == "==" ? a == b : op == "!=" ? a != b : op == "<=" ? a <= b : op == ">=" ? a >= b
+                                                                                : op == "<" ? a < b : a > b;
+    return true;
+}
+
+bool CommandSession::make_condition(std::string_view text, Condition& condition, std::string& message) const {
+    bool result = false;
+    if (!test_condition(text, result, message)) return false;
+    condition = [this, copy = std::string(text)](const sim::Machine&) {
+        bool holds = true;
+        std::string why;
+        return !test_condition(copy, holds, why) || holds;
+    };
+    return true;
 }
 
 void CommandSession::cmd_delete(Args args) {
@@ -839,6 +927,8 @@ void CommandSession::info_breakpoints() {
         line += where(b.address);
         if (b.hits > 0) line += ", hit " + std::to_string(b.hits) + (b.hits == 1 ? " time" : " times");
         say(line);
+        if (!b.condition_text.empty()) say("        stop only if " + b.condition_text);
+        if (!b.hit_text.empty()) say("        stop only at hits " + b.hit_text);
     }
     for (const Watchpoint& w : dbg_.watchpoints()) {
         std::string line = std::to_string(w.id);

@@ -57,6 +57,16 @@ public:
     void program_output(std::uint8_t byte);
     // Ends an unfinished line of program output.
     void end_program_line();
+    // A breakpoint's condition: EXPR (true when not 0) or EXPR OP EXPR with
+    // OP one of == != < <= > >=, in print's expressions. Tried once here, so
+    // that a bad one is refused with a message; later it is evaluated
+    // where the breakpoint is reached (an error there counts as true).
+    bool make_condition(std::string_view text, Condition& condition, std::string& message) const;
+    bool test_condition(std::string_view text, bool& result, std::string& message) const;
+    // An expression as print takes it.
+    bool value_of(std::string_view text, std::int64_t& value, std::string& message) const {
+        return parse_expression(text, value, message);
+    }
 
     struct Command;
     using Args = std::string_view;
@@ -79,6 +89,7 @@ private:
     // Handlers.
     void cmd_help(Args args);
     void cmd_break(Args args, bool temporary);
+    void cmd_condition(Args args);
     void cmd_delete(Args args);
     void cmd_enable(Args args, bool on);
     void cmd_watch(Args args, WatchKind kind);

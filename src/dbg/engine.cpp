@@ -173,9 +173,77 @@ void Debugger::set_break_bits(bool on) {
 }
 
 int Debugger::add_breakpoint(std::uint16_t address, Condition condition, bool temporary) {
-    breakpoints_.push_back({next_id_, address, true, temporary, std::move(condition), 0});
+    Breakpoint b;
+    b.id = next_id_;
+    b.address = address;
+    b.temporary = temporary;
+    b.condition = std::move(condition);
+    breakpoints_.push_back(std::move(b));
     set_break_bits(true);
     return next_id_++;
+}
+
+bool Debugger::set_condition(int id, Condition condition, std::string text) {
+    for (Breakpoint& b : breakpoints_) {
+        if (b.id != id) continue;
+        b.condition = std::move(condition);
+        b.condition_text = b.condition ? std::move(text) : std::string();
+        return true;
+    }
+    return false;
+}
+
+bool Debugger::set_hit_rule(int id, HitRule rule, std::string text) {
+    for (Breakpoint& b : breakpoints_) {
+        if (b.id != id) continue;
+        b.hit_rule = rule;
+        b.hit_text = rule.kind == HitRule::Kind::always ? std::string() : std::move(text);
+        b.hits = 0;
+        return true;
+    }
+    return false;
+}
+
+bool HitRule::stops(std::uint64_t hits) const {
+    switch (kind) {
+    case Kind::always: return true;
+    case Kind::at_least: return hits >= count;
+    case Kind::equal: return hits == count;
+    case Kind::above: return hits > count;
+    case Kind::below: return hits < count;
+    case Kind::multiple: return count != 0 && hits % count == 0;
+    }
+    return true;
+}
+
+std::optional<HitRule> parse_hit_rule(std::string_view text) {
+    auto skip = [&] {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    };
+    skip();
+    HitRule rule;
+    rule.kind = HitRule::Kind::at_least;
+    static const std::pair<std::string_view, HitRule::Kind> operators[] = {
+        {">=", HitRule::Kind::at_least}, {"==", HitRule::Kind::equal}, {">", HitRule::Kind::above},
+        {"<", HitRule::Kind::below},     {"%", HitRule::Kind::multiple}, {"=", HitRule::Kind::equal}};
+    for (const auto& [op, kind] : operators) {
+        if (text.starts_with(op)) {
+            rule.kind = kind;
+            text.remove_prefix(op.size());
+            break;
+        }
+    }
+    skip();
+    if (text.empty() || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::uint64_t n = 0;
+    for (char c : text) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    if (n == 0 && rule.kind != HitRule::Kind::above && rule.kind != HitRule::Kind::at_least) return std::nullopt;
+    rule.count = n;
+    return rule;
 }
 
 int Debugger::add_watchpoint(std::uint16_t first, std::uint16_t last, WatchKind kind) {
@@ -261,9 +329,12 @@ bool Debugger::remove(int id) {
 bool Debugger::at_breakpoint(int& id) {
     const Machine& m = *machine_;
     if ((m.attributes[m.cpu.pc] & sim::AT_BREAK) == 0 || m.cpu.idle) return false;
+    // Conditions and hit counts cost only here, where a breakpoint is reached.
     for (Breakpoint& b : breakpoints_) {
         if (!b.enabled || b.address != m.cpu.pc) continue;
         if (b.condition && !b.condition(m)) continue;
+        ++b.hits;
+        if (!b.hit_rule.stops(b.hits)) continue;
         id = b.id;
         return true;
     }
@@ -557,7 +628,6 @@ StopEvent Debugger::forward(Goal goal, std::uint64_t count, std::uint16_t addres
 
 StopEvent Debugger::breakpoint_hit(int id) {
     auto b = std::find_if(breakpoints_.begin(), breakpoints_.end(), [&](const Breakpoint& x) { return x.id == id; });
-    ++b->hits;
     if (b->temporary) remove(id);
     StopEvent e = stopped(StopKind::breakpoint);
     e.id = id;
@@ -598,6 +668,13 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
     std::uint64_t interrupts = m.cpu.interrupts;
     const bool watching = !watchpoints_.empty();
     StopEvent e;
+    // Each arrival at a breakpoint is looked at once (a hit rule counts it).
+    std::uint64_t looked_at = NEVER;
+    auto breakpoint_here = [&](int& id) {
+        if (m.cpu.cycles == looked_at) return false;
+        looked_at = m.cpu.cycles;
+        return at_breakpoint(id);
+    };
     // One step with the bookkeeping; true when the command ends there.
     auto one = [&] {
         std::uint16_t pre_pc = m.cpu.pc;
@@ -619,7 +696,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             return true;
         }
         int id = 0;
-        if (at_breakpoint(id)) {
+        if (breakpoint_here(id)) {
             e = breakpoint_hit(id);
             return true;
         }
@@ -667,7 +744,10 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         if (read_seen(e)) break;
         sim::StopReason r = m.run.stop;
         if (budget_ != NEVER && m.cpu.cycles - start_cycles >= budget_) {
-            e = stopped(StopKind::cycle_limit);
+            // The budget may end on a breakpoint not yet looked at: the next
+            // command would step off it unseen.
+            int id = 0;
+            e = breakpoint_here(id) ? breakpoint_hit(id) : stopped(StopKind::cycle_limit);
             break;
         }
         if (stop_flag_ != nullptr && stop_flag_->load(std::memory_order_relaxed)) {
@@ -700,7 +780,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         }
         while (!frames_.empty() && m.cpu.sp < frames_.back().sp) frames_.pop_back();
         int id = 0;
-        if (at_breakpoint(id)) {
+        if (breakpoint_here(id)) {
             e = breakpoint_hit(id);
             break;
         }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/image.h"
@@ -46,13 +47,28 @@ struct DebugConfig {
 
 using Condition = std::function<bool(const sim::Machine&)>;
 
+// How many of a breakpoint's hits stop the run: the Nth and every one after
+// (at_least), only the Nth (equal), each one after the Nth (above), those
+// before the Nth (below), or every Nth (multiple).
+struct HitRule {
+    enum class Kind : std::uint8_t { always, at_least, equal, above, below, multiple };
+    Kind kind = Kind::always;
+    std::uint64_t count = 0;
+    bool stops(std::uint64_t hits) const;
+};
+// "N", ">= N", "== N", "> N", "< N" or "% N" (N from 1); nullopt for another text.
+std::optional<HitRule> parse_hit_rule(std::string_view text);
+
 struct Breakpoint {
     int id = 0;
     std::uint16_t address = 0;
     bool enabled = true;
     bool temporary = false;
     Condition condition;  // empty: always
-    std::uint64_t hits = 0;
+    std::uint64_t hits = 0;  // times reached with the condition true
+    std::string condition_text;  // the condition as written, for listings
+    HitRule hit_rule;
+    std::string hit_text;
 };
 
 enum class WatchKind : std::uint8_t { write, read, access };
@@ -122,6 +138,11 @@ public:
     int add_breakpoint(std::uint16_t address, Condition condition = {}, bool temporary = false);
     int add_watchpoint(std::uint16_t first, std::uint16_t last, WatchKind kind = WatchKind::write);
     bool enable(int id, bool on);
+    // A breakpoint's condition (empty: none), evaluated each time it is
+    // reached: false goes on at once. `text` is kept for listings.
+    bool set_condition(int id, Condition condition, std::string text);
+    // Which hits stop (the count starts again from 0).
+    bool set_hit_rule(int id, HitRule rule, std::string text);
     bool remove(int id);
     const std::vector<Breakpoint>& breakpoints() const { return breakpoints_; }
     const std::vector<Watchpoint>& watchpoints() const { return watchpoints_; }

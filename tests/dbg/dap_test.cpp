@@ -197,6 +197,142 @@ TEST(DapAdapter, EntryFunctionAndInstructionBreakpointsPauseAndReverseContinue) 
     EXPECT_EQ(c.event(c.messages(), "stopped")["reason"], "pause");
 }
 
+// ADD3 (F00F) is reached three times, A being 0, 3 and 6 there.
+TEST(DapAdapter, ConditionsDataBreakpointsMemoryAndDisassembly) {
+    Client c;
+    c.launch(true);
+    json caps = c.response(c.send("initialize", {{"adapterID", "tms7"}}))["body"];
+    for (const char* cap : {"supportsConditionalBreakpoints", "supportsHitConditionalBreakpoints",
+                            "supportsDataBreakpoints", "supportsWriteMemoryRequest", "supportsDisassembleRequest",
+                            "supportsSetVariable"}) {
+        EXPECT_TRUE(caps[cap]) << cap;
+    }
+    c.send("configurationDone");
+    // A condition and a hit count; bad ones are unverified with a message.
+    json fn = c.response(c.send("setFunctionBreakpoints",
+                                {{"breakpoints", {{{"name", "ADD3"}, {"condition", "A == 6"}},
+                                                  {{"name", "ADD3"}, {"condition", "NOSUCH > 1"}},
+                                                  {{"name", "ADD3"}, {"hitCondition", "% x"}}}}}))["body"];
+    EXPECT_TRUE(fn["breakpoints"][0]["verified"]);
+    EXPECT_FALSE(fn["breakpoints"][1]["verified"]);
+    EXPECT_FALSE(fn["breakpoints"][2]["verified"]);
+    EXPECT_EQ(c.event(c.send("continue"), "stopped")["reason"], "function breakpoint");
+    EXPECT_EQ(c.reg("A"), "0x06");
+    c.send("reverseContinue");  // conditions hold going back too: to reset, as A is 6 only once
+    EXPECT_EQ(c.reg("PC"), "0xF000");
+    c.send("setFunctionBreakpoints", {{"breakpoints", {{{"name", "ADD3"}, {"hitCondition", "2"}}}}});
+    c.send("continue");
+    EXPECT_EQ(c.reg("A"), "0x03");
+    c.send("setFunctionBreakpoints", {{"breakpoints", json::array()}});
+
+    // A data breakpoint on A: the stop after the ADD that wrote it.
+    json info = c.response(c.send("dataBreakpointInfo", {{"name", "A"}}))["body"];
+    EXPECT_EQ(info["dataId"], "0x0000");
+    json set = c.response(c.send("setDataBreakpoints", {{"breakpoints", {{{"dataId", info["dataId"]}}}}}))["body"];
+    ASSERT_TRUE(set["breakpoints"][0]["verified"]);
+    json stop = c.event(c.send("continue"), "stopped");
+    EXPECT_EQ(stop["reason"], "data breakpoint");
+    EXPECT_EQ(stop["hitBreakpointIds"][0], set["breakpoints"][0]["id"]);
+    EXPECT_EQ(c.reg("A"), "0x06");
+    EXPECT_EQ(c.reg("PC"), "0xF011");
+    c.send("setDataBreakpoints", {{"breakpoints", json::array()}});
+
+    // Memory written, read back, and undone by going back before the write.
+    json wrote = c.response(c.send("writeMemory", {{"memoryReference", "0x0040"}, {"data", "q80="}}));
+    ASSERT_TRUE(wrote["success"]) << wrote;
+    EXPECT_EQ(wrote["body"]["bytesWritten"], 2);
+    EXPECT_EQ(c.response(c.send("readMemory", {{"memoryReference", "0x003F"}, {"count", 3}}))["body"]["data"], "AKvN");
+    c.send("stepBack");
+    EXPECT_EQ(c.response(c.send("readMemory", {{"memoryReference", "0x0040"}, {"count", 2}}))["body"]["data"], "AAA=");
+
+    // Around ADD3: two instructions before it, itself with its symbol and line.
+    json dis = c.response(c.send("disassemble", {{"memoryReference", "ADD3"}, {"instructionOffset", -2},
+                                                 {"instructionCount", 4}}))["body"]["instructions"];
+    ASSERT_EQ(dis.size(), 4u);
+    EXPECT_EQ(dis[0]["address"], "0xF00D");  // DINT
+    EXPECT_EQ(dis[1]["address"], "0xF00E");  // IDLE
+    EXPECT_EQ(dis[2]["symbol"], "ADD3");
+    EXPECT_EQ(dis[2]["instructionBytes"], "28 03");
+    EXPECT_EQ(dis[2]["line"], 13);
+    EXPECT_EQ(dis[3]["address"], "0xF011");
+    json start = c.response(c.send("disassemble", {{"memoryReference", "0x0001"}, {"instructionOffset", -3},
+                                                   {"instructionCount", 4}}))["body"]["instructions"];
+    ASSERT_EQ(start.size(), 4u);
+    EXPECT_EQ(start[0]["presentationHint"], "invalid");  // before 0000
+    EXPECT_EQ(start[2]["address"], "0x0000");
+    EXPECT_EQ(start[3]["address"], "0x0001");
+
+    // Watch and REPL evaluation; setVariable through set.
+    EXPECT_EQ(c.response(c.send("evaluate", {{"expression", "A+1"}, {"context", "watch"}}))["body"]["result"], "0x04");
+    EXPECT_EQ(c.response(c.send("evaluate", {{"expression", "A == 3"}, {"context", "hover"}}))["body"]["result"],
+              "true");
+    std::string said =
+        c.response(c.send("evaluate", {{"expression", "print/x A"}, {"context", "repl"}}))["body"]["result"];
+    EXPECT_EQ(said, "03H");
+    auto stepped = c.send("evaluate", {{"expression", "stepi"}, {"context", "repl"}});
+    EXPECT_EQ(c.event(stepped, "stopped")["reason"], "step");
+    json changed = c.response(c.send("setVariable", {{"variablesReference", 1}, {"name", "B"}, {"value", "0x42"}}));
+    EXPECT_EQ(changed["body"]["value"], "0x42");
+    EXPECT_EQ(c.reg("B"), "0x42");
+    c.send("setVariable", {{"variablesReference", 2}, {"name", "C"}, {"value", "1"}});
+    EXPECT_EQ(std::stoul(c.reg("ST"), nullptr, 16) & 0x80, 0x80u);
+    json scopes = c.response(c.send("scopes", {{"frameId", 0}}))["body"]["scopes"];
+    ASSERT_EQ(scopes.size(), 5u);
+    json stack = c.response(c.send("variables", {{"variablesReference", scopes[4]["variablesReference"]}}))["body"];
+    EXPECT_EQ(stack["variables"][2]["name"].get<std::string>().substr(0, 2), "SP");
+}
+
+// Each bad request gets an error response or an unverified breakpoint with
+// the reason, and the adapter goes on.
+TEST(DapAdapter, BadMemoryDataAndVariableRequests) {
+    Client c;
+    c.launch(true);
+    c.send("configurationDone");
+    const std::vector<std::pair<std::string, json>> failing = {
+        {"writeMemory", {{"memoryReference", "0x2000"}, {"data", "q80"}}},     // not whole groups
+        {"writeMemory", {{"memoryReference", "0x2000"}, {"data", "q=8="}}},    // padding too early
+        {"writeMemory", {{"memoryReference", "0x2000"}, {"data", "a*=="}}},    // not a digit
+        {"writeMemory", {{"memoryReference", "0xFFFF"}, {"data", "q80="}}},    // runs past FFFF
+        {"writeMemory", {{"memoryReference", "0x2000"}, {"offset", -0x2001}, {"data", "qw=="}}},
+        {"writeMemory", {{"memoryReference", "NOSUCH"}, {"data", "qw=="}}},
+        {"readMemory", {{"memoryReference", "0x2000"}, {"offset", 0x10000}, {"count", 1}}},
+        {"disassemble", {{"memoryReference", "0x2000"}, {"instructionCount", 100000}}},
+        {"disassemble", {{"memoryReference", "0x2000"}, {"offset", -0x3000}, {"instructionCount", 1}}},
+        {"variables", {{"variablesReference", 99}}},
+        {"setVariable", {{"variablesReference", 99}, {"name", "A"}, {"value", "1"}}},
+        {"setVariable", {{"variablesReference", 1}, {"name", "Q"}, {"value", "1"}}},
+        {"setVariable", {{"variablesReference", 1}, {"name", "A"}, {"value", "300"}}},
+        {"setVariable", {{"variablesReference", 2}, {"name", "Z"}, {"value", "2"}}},
+        {"evaluate", {{"expression", "A == NOSUCH"}, {"context", "watch"}}},
+    };
+    for (const auto& [command, args] : failing) {
+        json reply = c.response(c.send(command, args));
+        EXPECT_FALSE(reply["success"]) << command << " " << args;
+        EXPECT_TRUE(reply.contains("message")) << command << " " << args;
+    }
+    // A partial write stops at FFFF.
+    json partial = c.response(c.send("writeMemory", {{"memoryReference", "0xFFFF"}, {"data", "q80="}, {"allowPartial", true}}));
+    EXPECT_EQ(partial["body"]["bytesWritten"], 1);
+    // An unknown name has no data id; an id not given out is unverified.
+    for (const json& args : {json{{"name", "NOSUCH"}}, json{{"name", "PC"}}, json{{"name", "0xFFFF"}, {"bytes", 2}},
+                             json{{"name", "Q"}, {"variablesReference", 1}}}) {
+        json info = c.response(c.send("dataBreakpointInfo", args));
+        EXPECT_TRUE(info["success"]) << args;
+        EXPECT_TRUE(info["body"]["dataId"].is_null()) << args;
+        EXPECT_FALSE(info["body"]["description"].get<std::string>().empty()) << args;
+    }
+    json set = c.response(c.send("setDataBreakpoints",
+                                 {{"breakpoints", {{{"dataId", "ADD3"}}, {{"dataId", "0x0010-0x0001"}},
+                                                   {{"dataId", "0x0010"}, {"accessType", "execute"}},
+                                                   {{"dataId", "0x0010"}, {"condition", "A == 1"}}}}}))["body"];
+    for (const json& b : set["breakpoints"]) {
+        EXPECT_FALSE(b["verified"]) << b;
+        EXPECT_TRUE(b.contains("message")) << b;
+    }
+    EXPECT_TRUE(c.adapter.running() == false);
+    EXPECT_EQ(c.err, "");
+}
+
 TEST(DapAdapter, FramingAndBadInput) {
     Client c;
     // A request cut in many pieces is read whole; two in one piece both.

@@ -123,6 +123,65 @@ TEST(DebugEngine, BreakpointStopsBeforeTheInstructionAndContinuesPastIt) {
     EXPECT_EQ(e.r(COUNT), 10);
 }
 
+// Each rule on BUMP, which COUNT counts: the values of COUNT at the first
+// three stops (COUNT is incremented by BUMP itself, so the Nth hit sees N-1).
+TEST(DebugEngine, HitRulesChooseWhichHitsStop) {
+    struct Case {
+        const char* text;
+        std::vector<int> counts;
+    } cases[] = {
+        {"3", {2, 3, 4}}, {">= 3", {2, 3, 4}}, {"== 2", {1}}, {"> 4", {4, 5, 6}}, {"% 3", {2, 5, 8}}, {"<3", {0, 1}},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        int id = e.dbg->add_breakpoint(BUMP);
+        auto rule = parse_hit_rule(c.text);
+        ASSERT_TRUE(rule) << c.text;
+        ASSERT_TRUE(e.dbg->set_hit_rule(id, *rule, c.text));
+        // Ten turns of MAIN, each run to the call's return unless the
+        // breakpoint stops it first.
+        std::vector<int> seen;
+        for (int turn = 0; turn < 10; ++turn) {
+            if (e.dbg->until(AFTER_CALL).kind != StopKind::breakpoint) continue;
+            seen.push_back(e.r(COUNT));
+            ASSERT_EQ(e.dbg->until(AFTER_CALL).kind, StopKind::step_done);
+        }
+        seen.resize(std::min(seen.size(), c.counts.size()));
+        EXPECT_EQ(seen, c.counts) << c.text;
+        EXPECT_EQ(e.dbg->breakpoints()[0].hit_text, c.text);
+    }
+    for (const char* bad : {"", "x", ">= ", "% 0", "== 0", "3 3", "-1", "99999999999999999999"}) {
+        EXPECT_FALSE(parse_hit_rule(bad)) << bad;
+    }
+}
+
+// A cycle budget that ends where a conditional breakpoint stands stops
+// there (its condition true) instead of stepping off it at the next run.
+TEST(DebugEngine, BudgetEndingOnAConditionalBreakpointLooksAtIt) {
+    for (std::uint64_t budget = 1; budget < 40; ++budget) {
+        Engine e;
+        int id = e.dbg->add_breakpoint(BUMP);
+        e.dbg->set_condition(id, [](const sim::Machine& m) { return m.memory[COUNT] == 3; }, "R20 == 3");
+        e.dbg->set_cycle_budget(budget);
+        StopEvent stop;
+        for (int i = 0; i < 100000 && (stop = e.dbg->cont()).kind == StopKind::cycle_limit; ++i) {
+        }
+        ASSERT_EQ(stop.kind, StopKind::breakpoint) << budget;
+        EXPECT_EQ(e.r(COUNT), 3) << budget;
+        EXPECT_EQ(e.dbg->breakpoints()[0].hits, 1u);
+        EXPECT_EQ(e.dbg->breakpoints()[0].condition_text, "R20 == 3");
+        // A hit rule counts each arrival once however the slices fall.
+        Engine h;
+        int counted = h.dbg->add_breakpoint(BUMP);
+        h.dbg->set_hit_rule(counted, *parse_hit_rule("== 3"), "== 3");
+        h.dbg->set_cycle_budget(budget);
+        for (int i = 0; i < 100000 && (stop = h.dbg->cont()).kind == StopKind::cycle_limit; ++i) {
+        }
+        ASSERT_EQ(stop.kind, StopKind::breakpoint) << budget;
+        EXPECT_EQ(h.r(COUNT), 2) << budget;
+    }
+}
+
 TEST(DebugEngine, WatchpointReportsOldAndNewValueAndTheInstruction) {
     Engine e;
     e.dbg->stepi(20);
