@@ -11,31 +11,14 @@
 #include <string>
 
 #include "lsp/navigation.h"
+#include "reference_source.h"
 
 namespace {
 
 using namespace tms7;
 using namespace tms7::lsp;
+using bench::generated;
 
-std::string generated(int lines) {
-    std::string s = " NAME BENCH\n MACRO #PUT\n MOV %\\0,A\n MOV %K\\1,B\n ADD R\\1,A\n ENDMAC\n";
-    for (int k = 0; k < 100; ++k) s += "K" + std::to_string(k) + " DEFINE " + std::to_string(k) + "\n";
-    int line = static_cast<int>(std::count(s.begin(), s.end(), '\n'));
-    for (int n = 0; line < lines - 1; ++n) {
-        if (n > 0 && n % 500 == 0) {
-            s += " ENDMOD\n NAME B" + std::to_string(n) + "\n";
-            line += 2;
-        }
-        std::string label = "L" + std::to_string(n);
-        s += label + " MOV %K" + std::to_string(n % 100) + ",A\n";
-        s += " JMP " + label + "\n";
-        s += " #PUT K" + std::to_string((n * 7) % 100) + "," + std::to_string(n % 100) + "\n";
-        s += "C SET K" + std::to_string(n % 100) + "+" + std::to_string(n % 3) + "\n";
-        line += 4;
-    }
-    s += " END\n";
-    return s;
-}
 
 using Steady = std::chrono::steady_clock;
 double ms_since(Steady::time_point t) { return std::chrono::duration<double, std::milli>(Steady::now() - t).count(); }
