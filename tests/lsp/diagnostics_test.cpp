@@ -196,3 +196,61 @@ TEST(LspDiagnostics, BinaryHugeAndForeignDocumentsAreNotAssembled) {
     EXPECT_FALSE(client.server.done());
     EXPECT_EQ(client.server.session().analysis_of("/nowhere/x.zsx"), nullptr);
 }
+
+// An error on a line of a macro expansion sits at the call, in the file that
+// calls; its related information points at the macro's body line, here in
+// an include file, for each macro being expanded (innermost first).
+TEST(LspDiagnostics, ExpansionErrorsPointIntoTheMacroBody) {
+    fs::path dir = scratch_dir("lsp_macro_error");
+    const std::string macros =
+        "        MACRO   #LOAD\n"
+        "        LDA     @\\0\n"
+        "        ENDMAC\n"
+        "        MACRO   #TWICE\n"
+        "        #LOAD   \\0\n"
+        "        #LOAD   \\0\n"
+        "        ENDMAC\n";
+    const std::string main = "$macros\n        #TWICE  NOWHERE\n        END\n";
+    write(dir / "macros.zsx", macros);
+    write(dir / "main.zsx", main);
+    LspClient client;
+    client.initialize(workspace(dir));
+    client.notify("textDocument/didOpen", open_params(dir / "main.zsx", main));
+    client.wait();
+    auto messages = client.take();
+    const json* list = LspClient::diagnostics(messages, uri(dir / "main.zsx"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->empty());
+    const json& d = (*list)[0];
+    EXPECT_EQ(d["message"], "Undefined label: NOWHERE");
+    EXPECT_EQ(d["range"]["start"]["line"], 1);
+    ASSERT_TRUE(d.contains("relatedInformation")) << d.dump();
+    const json& related = d["relatedInformation"];
+    ASSERT_EQ(related.size(), 2u) << related.dump();
+    EXPECT_EQ(related[0]["location"]["uri"], uri(dir / "macros.zsx"));
+    EXPECT_EQ(related[0]["location"]["range"]["start"]["line"], 1);  // LDA in #LOAD
+    EXPECT_EQ(related[1]["location"]["uri"], uri(dir / "macros.zsx"));
+    EXPECT_EQ(related[1]["location"]["range"]["start"]["line"], 4);  // the first #LOAD in #TWICE
+    EXPECT_NE(related[0]["message"].get<std::string>().find("#LOAD"), std::string::npos) << related.dump();
+}
+
+// A macro that calls itself without end is stopped by the assembler's limit:
+// the server answers with the diagnostics and goes on answering.
+TEST(LspDiagnostics, RunawayMacroEndsAndTheServerGoesOn) {
+    fs::path dir = scratch_dir("lsp_runaway");
+    const std::string main = "        MACRO   #AGAIN\n        NOP\n        #AGAIN\n        ENDMAC\n        #AGAIN\n        END\n";
+    write(dir / "main.zsx", main);
+    LspClient client;
+    client.initialize(workspace(dir));
+    client.notify("textDocument/didOpen", open_params(dir / "main.zsx", main));
+    client.wait();
+    auto messages = client.take();
+    const json* list = LspClient::diagnostics(messages, uri(dir / "main.zsx"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->empty());
+    client.request(7, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri(dir / "main.zsx")}}}});
+    messages = client.take();
+    const json* answer = LspClient::response(messages, 7);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->contains("result")) << answer->dump();
+}
