@@ -324,8 +324,11 @@ TEST(DebuggerTool, NextTakesAMacroCallAsOneStatementAndStepGoesIntoIt) {
     testing::ToolRun run = dbg(dir, "--batch -x s.cmd mac.hex");
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_TRUE(has(run.out, "LOOP+7 (mac.zsx:12) at F00CH\n12\t        MOV     R20,A\n")) << run.out;
-    EXPECT_TRUE(has(run.out, "LOOP+2 (mac.zsx:4) at F007H\n4\t        CALL    @BUMP\n")) << run.out;
-    EXPECT_TRUE(has(run.out, "#1  LOOP+2 (mac.zsx:4) at F007H, called BUMP\n")) << run.out;
+    // A stop inside the expansion names the calling line and the macro's body line, and shows both.
+    EXPECT_TRUE(has(run.out, "LOOP+2 (mac.zsx:11 in #TWICE (mac.zsx:4)) at F007H\n11\tLOOP    #TWICE\n"
+                             "mac.zsx:4\t        CALL    @BUMP\n"))
+        << run.out;
+    EXPECT_TRUE(has(run.out, "#1  LOOP+2 (mac.zsx:11 in #TWICE (mac.zsx:4)) at F007H, called BUMP\n")) << run.out;
 }
 
 TEST(DebuggerTool, BadCommandLinesAndFiles) {
