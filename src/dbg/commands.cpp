@@ -483,6 +483,13 @@ std::string CommandSession::byte_name(std::uint16_t address) const {
     return {};
 }
 
+std::string CommandSession::watch_name(int id, std::uint16_t address) const {
+    std::string name = byte_name(address);
+    if (!name.empty()) return name;
+    auto it = watch_names_.find(id);
+    return it != watch_names_.end() ? it->second : std::string();
+}
+
 std::string CommandSession::where(std::uint16_t address) const {
     std::string name = names_.address_name(address);
     std::string at = place(address);
@@ -651,9 +658,16 @@ std::uint8_t entry_bytes(const Frame& f) { return f.kind == FrameKind::interrupt
 
 }  // namespace
 
+// In IDLE the PC is already past the instruction that waits: the stop is
+// shown at the IDLE.
+std::uint16_t CommandSession::here() const {
+    const sim::Machine& m = dbg_.machine();
+    return m.cpu.idle ? m.cpu.instruction_pc : m.cpu.pc;
+}
+
 std::uint16_t CommandSession::frame_pc() const {
     const auto& frames = dbg_.backtrace();
-    if (frame_ == 0 || frame_ > frames.size()) return dbg_.machine().cpu.pc;
+    if (frame_ == 0 || frame_ > frames.size()) return here();
     return frames[frames.size() - frame_].from;
 }
 
@@ -677,7 +691,7 @@ std::string CommandSession::frame_line(std::size_t n) const {
     const auto& frames = dbg_.backtrace();
     const sim::Machine& m = dbg_.machine();
     if (n == 0 || n > frames.size()) {
-        std::string text = "#0  " + where(m.cpu.pc);
+        std::string text = "#0  " + where(here());
         // What the innermost routine itself has pushed.
         if (!frames.empty() && m.cpu.sp != frames.back().sp) {
             auto first = static_cast<std::uint8_t>(frames.back().sp + 1);
@@ -744,13 +758,13 @@ void CommandSession::announce() {
 
 void CommandSession::report(const StopEvent& event) {
     frame_ = 0;
-    std::uint16_t pc = dbg_.machine().cpu.pc;
+    std::uint16_t pc = here();
     std::string place = where(pc);
     switch (event.kind) {
     case StopKind::breakpoint: say("Breakpoint " + std::to_string(event.id) + ", " + place); break;
     case StopKind::watchpoint:
         say("Watchpoint " + std::to_string(event.id) + ": " + hex4h(event.address) +
-            (byte_name(event.address).empty() ? "" : " (" + byte_name(event.address) + ")") +
+            (watch_name(event.id, event.address).empty() ? "" : " (" + watch_name(event.id, event.address) + ")") +
             (event.read ? " read, value " + hex2h(event.new_value) + ", by the instruction at "
                         : " changed from " + hex2h(event.old_value) + " to " + hex2h(event.new_value) +
                               " by the instruction at ") +
@@ -904,7 +918,10 @@ void CommandSession::cmd_watch(Args args, WatchKind kind) {
         return;
     }
     std::string range = first == last ? hex4h(first) : hex4h(first) + ".." + hex4h(last);
-    std::string name = byte_name(first);
+    // A watch set by a name that names no address (an EQU) keeps the name it was given.
+    std::string typed(trim(body.substr(0, dots)));
+    if (byte_name(first).empty() && !typed.empty() && !parse_number(typed)) watch_names_[id] = typed;
+    std::string name = watch_name(id, first);
     say("Watchpoint " + std::to_string(id) + ": " + range + (name.empty() ? "" : " (" + name + ")"));
 }
 
@@ -1045,7 +1062,7 @@ void CommandSession::info_breakpoints() {
         line += w.kind == WatchKind::write ? "watch       " : w.kind == WatchKind::read ? "rwatch      " : "awatch      ";
         line += w.enabled ? "y    " : "n    ";
         line += w.first == w.last ? hex4h(w.first) : hex4h(w.first) + ".." + hex4h(w.last);
-        std::string name = byte_name(w.first);
+        std::string name = watch_name(w.id, w.first);
         if (!name.empty()) line += " (" + name + ")";
         say(line);
     }

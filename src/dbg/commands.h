@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,8 @@ private:
     std::string where(std::uint16_t address) const;
     // A byte's label, or R10, P2 T1DATA for registers without one.
     std::string byte_name(std::uint16_t address) const;
+    std::string watch_name(int id, std::uint16_t address) const;
+    std::uint16_t here() const;
     // The source line of `address` ("12\ttext"); in a macro expansion the
     // calling line first, then each body line as "macros.zsx:20\ttext".
     std::string source_line_text(std::uint16_t address) const;
@@ -155,6 +158,7 @@ private:
     bool program_after_cr_ = false;
     std::size_t frame_ = 0;
     std::function<void(bool)> run_hook_;
+    std::map<int, std::string> watch_names_;
     std::string last_repeatable_;
     std::vector<std::string> displays_;
     std::uint64_t cycle_mark_ = 0, instruction_mark_ = 0;
