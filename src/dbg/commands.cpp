@@ -509,7 +509,8 @@ std::string CommandSession::source_line_text(std::uint16_t address) const {
         auto source = names_.file_line_text(file, at);
         if (!source) return;
         if (!text.empty()) text += '\n';
-        text += (labelled ? file_label(*index, file) + ":" : std::string()) + std::to_string(at) + "\t" + *source;
+        text += (labelled ? file_label(*index, file) + ":" : std::string()) + std::to_string(at) +
+                (source->empty() ? "" : "\t" + *source);
     };
     for (std::size_t i = chain.size(); i-- > 0;) {
         add(chain[i]->file, chain[i]->line, i + 1 < chain.size());
@@ -1392,7 +1393,7 @@ void CommandSession::cmd_list(Args args) {
         if (!text) break;
         any = true;
         bool here = current != nullptr && current->file == line->file && current->line == n;
-        say(std::string(here ? "=> " : "   ") + std::to_string(n) + "\t" + *text);
+        say(std::string(here ? "=> " : "   ") + std::to_string(n) + (text->empty() ? "" : "\t" + *text));
     }
     if (!any) error("the source of " + names_.line_place(address) + " cannot be read");
 }

@@ -168,8 +168,9 @@ TEST(DebuggerCommands, FileLineWithoutCodeMovesToTheNextLine) {
 TEST(DebuggerCommands, WatchReportsTheWriteAndReverseContinueGoesBackToIt) {
     Session s;
     std::string out = s.run("watch @COUNT\ncontinue\ncontinue\n");
-    EXPECT_TRUE(has(out, "Watchpoint 1: 2000H\n")) << out;
-    EXPECT_TRUE(has(out, "Watchpoint 1: 2000H changed from 00H to 03H by the instruction at LOOP+3 (main.zsx:11) at "
+    // COUNT is an EQU, which names no address: the watch keeps the name it was set by.
+    EXPECT_TRUE(has(out, "Watchpoint 1: 2000H (COUNT)\n")) << out;
+    EXPECT_TRUE(has(out, "Watchpoint 1: 2000H (COUNT) changed from 00H to 03H by the instruction at LOOP+3 (main.zsx:11) at "
                          "F007H\nStopped at LOOP+6 (main.zsx:12) at F00AH\n12\t        JMP     LOOP\n"))
         << out;
     EXPECT_TRUE(has(out, "changed from 03H to 06H")) << out;
