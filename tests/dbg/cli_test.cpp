@@ -257,6 +257,60 @@ TEST(DebuggerCommands, HelpNamesEveryCommand) {
     EXPECT_TRUE(has(out, "x/N[b|w|i] WHERE\n")) << out;
 }
 
+// frame selects a routine of the backtrace: list, info line, info
+// registers and PC/SP in expressions then show that routine's place; the
+// backtrace shows the return address each call pushed.
+TEST(DebuggerCommands, FramesOfTheBacktrace) {
+    Session s;
+    std::string out = s.run("break ADD3\ncontinue\nbacktrace\nframe 1\ninfo registers\nprint PC\nprint SP\nlist\n"
+                            "info line\n");
+    EXPECT_TRUE(has(out, "#0  ADD3 (util.zsx:6) at F100H\n#1  LOOP (main.zsx:10) at F004H, called ADD3\n"
+                         "    stack R97-R98: F0 07 (return to F007H)\n"))
+        << out;
+    EXPECT_TRUE(has(out, "#1  LOOP (main.zsx:10) at F004H, called ADD3\n    stack R97-R98: F0 07 (return to F007H)\n"
+                         "10\tLOOP    CALL    @ADD3\n"))
+        << out;
+    EXPECT_TRUE(has(out, "SP = 60H\n")) << out;
+    EXPECT_TRUE(has(out, "PC = F007H  LOOP+3 (main.zsx:11) at F007H\n61447 (F007H)\n96 (60H)\n")) << out;
+    EXPECT_TRUE(has(out, "=> 10\tLOOP    CALL    @ADD3\n")) << out;
+    EXPECT_TRUE(has(out, "Line 10 of main.zsx is at F004H..F006H (LOOP)")) << out;
+    // down and up stop at the ends; a frame beyond them is an error; a stop selects frame 0 again.
+    out = s.run("down\ndown\nup 9\nframe 0\n");
+    EXPECT_TRUE(has(out, "#0  ADD3 (util.zsx:6) at F100H\n6\tADD3    ADD     %3,A\n#0  ADD3")) << out;
+    EXPECT_TRUE(has(out, "#1  LOOP (main.zsx:10)")) << out;
+    out = s.run("up\nstepi\nprint PC\nframe 2\n");
+    EXPECT_TRUE(has(out, "61698 (F102H)\n")) << out;
+    EXPECT_TRUE(has(out, "line 4: error: no frame 2 (the outermost is 1)")) << out;
+}
+
+// The chip's names of its peripheral registers stand for them wherever a
+// register does; info peripherals lists them with their values.
+TEST(DebuggerCommands, PeripheralRegistersByTheChipsNames) {
+    Session s;
+    std::string out = s.run("set IOCNT0 = 5\nprint/x IOCNT0\nprint @iocnt0 + 1\nx/2b IOCNT0\nset @T1DATA = 9\n"
+                            "print P2\nwatch T1DATA\nwatch R20\ninfo breakpoints\ninfo peripherals\n");
+    // T1DATA takes the reload value and reads the decrementer, which a stopped timer keeps at 0.
+    EXPECT_TRUE(has(out, "05H\n6 (06H)\n0100H: 05 00\n0 (00H)\n")) << out;
+    EXPECT_TRUE(has(out, "Watchpoint 1: 0102H (P2 T1DATA)\nWatchpoint 2: 0014H (R20)\n")) << out;
+    EXPECT_TRUE(has(out, "1    watch       y    0102H (P2 T1DATA)")) << out;
+    EXPECT_TRUE(has(out, "Peripheral registers of the TMS7000:\nP0   0100H  IOCNT0              05H  interrupt enables")) << out;
+    EXPECT_TRUE(has(out, "P2   0102H  T1DATA              00H")) << out;
+    EXPECT_TRUE(has(out, "Interrupts disabled (ST I clear): INT1 on, INT2 on, INT3 off\n")) << out;
+    EXPECT_TRUE(has(out, "Timer 1: stopped, value 0, reload 9, prescaler 0\n")) << out;
+    EXPECT_EQ(s.session->exit_code(), 0) << out;
+    // A name of another part of the family is no register of this one.
+    out = s.run("print SCTL1\n");
+    EXPECT_TRUE(has(out, "error: ")) << out;
+}
+
+// A carriage return, a line feed and CR LF each end a line of the program's output.
+TEST(DebuggerCommands, ProgramLinesEndAtCrLfOrBoth) {
+    Session s;
+    for (char c : std::string("a\r\nb\rc\n\x01")) s.session->program_output(static_cast<std::uint8_t>(c));
+    s.session->end_program_line();
+    EXPECT_EQ(s.out, "| a\n| b\n| c\n| \\x01\n");
+}
+
 testing::ToolRun dbg(const fs::path& dir, const std::string& arguments) {
     return testing::run_tool(TMS7_DBG_PATH, dir, arguments);
 }
