@@ -386,6 +386,43 @@ TEST(DebuggerTool, NextTakesAMacroCallAsOneStatementAndStepGoesIntoIt) {
     EXPECT_TRUE(has(run.out, "#1  LOOP+2 (mac.zsx:11 in #TWICE (mac.zsx:4)) at F007H, called BUMP\n")) << run.out;
 }
 
+// The example firmware as its Makefile builds it, stopped in its timer
+// interrupt: the backtrace goes through the interrupt (with the ST it saved)
+// and the call made inside the #PRINT expansion; the interrupted frame's ST
+// is the saved one, and the serial output comes marked as it is sent.
+TEST(DebuggerTool, BacktraceThroughTheFirmwaresTimerInterrupt) {
+    fs::path dir = testing::test_directory();
+    fs::path firmware = fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware";
+    fs::copy(firmware / "src", dir / "src", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(firmware / "include", dir / "include", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* name : {"main", "lib"}) {
+        ASSERT_EQ(testing::run_tool(TMS7_ASM_PATH, dir,
+                                    std::string("--quiet --no-prompt --include-dir=include --debug-info src/") + name +
+                                        ".zsx," + name + "," + name + ",X")
+                      .exit_code,
+                  0);
+    }
+    ASSERT_EQ(testing::run_tool(TMS7_LINK_PATH, dir,
+                                "--place=CODE,TABLES=0xF000-0xFFF7 --place=STK=0x0040-0x007F --debug-info "
+                                "-o firmware.hex main.r12 lib.r12")
+                  .exit_code,
+              0);
+    testing::write_file(dir / "s.cmd", "break TIMER\ncontinue\nbacktrace\nprint ST\nframe 1\nprint ST\n"
+                                       "info peripherals\nbreak main.zsx:20\n");
+    testing::ToolRun run = dbg(dir, "--batch -x s.cmd --acia=0x1F0 firmware.hex");
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "| TMS7000 ex")) << run.out;
+    EXPECT_TRUE(has(run.out, "Breakpoint 1, TIMER (main.zsx:30)")) << run.out;
+    EXPECT_TRUE(has(run.out, ", interrupted by TIMER\n    stack R")) << run.out;
+    EXPECT_TRUE(has(run.out, "(ST 10H, return to F")) << run.out;
+    EXPECT_TRUE(has(run.out, "(main.zsx:20 in #PRINT (macros.zsx:")) << run.out;
+    EXPECT_TRUE(has(run.out, "0 (00H)\n#1  ")) << run.out;   // the handler runs with ST 0
+    EXPECT_TRUE(has(run.out, "\n16 (10H)\n")) << run.out;    // what it interrupted had I set
+    EXPECT_TRUE(has(run.out, "INT2 on")) << run.out;
+    EXPECT_TRUE(has(run.out, "Timer 1: running, value ")) << run.out;
+    EXPECT_TRUE(has(run.out, "Breakpoint 2 at RESET+21 (main.zsx:20 in #PRINT (macros.zsx:18)) at ")) << run.out;
+}
+
 TEST(DebuggerTool, BadCommandLinesAndFiles) {
     fs::path dir = program_folder();
     struct Case {
