@@ -421,6 +421,18 @@ TEST(DebuggerTool, BacktraceThroughTheFirmwaresTimerInterrupt) {
     EXPECT_TRUE(has(run.out, "INT2 on")) << run.out;
     EXPECT_TRUE(has(run.out, "Timer 1: running, value ")) << run.out;
     EXPECT_TRUE(has(run.out, "Breakpoint 2 at RESET+21 (main.zsx:20 in #PRINT (macros.zsx:18)) at ")) << run.out;
+
+    // A run that ends for its cycle budget (or Ctrl-C) just as the interrupt
+    // is taken keeps the interrupt's frame.
+    testing::write_file(dir / "c.cmd", "break TIMER\ncontinue\ncycles\n");
+    run = dbg(dir, "--batch -x c.cmd --acia=0x1F0 firmware.hex");
+    std::size_t end = run.out.find(" cycles, ");
+    ASSERT_NE(end, std::string::npos) << run.out;
+    std::size_t start = run.out.rfind('\n', end) + 1;
+    testing::write_file(dir / "b.cmd", "continue\nbacktrace\n");
+    run = dbg(dir, "--batch -x b.cmd --acia=0x1F0 --cycles=" + run.out.substr(start, end - start) + " firmware.hex");
+    EXPECT_TRUE(has(run.out, "Stopped after the cycle budget, TIMER (main.zsx:30)")) << run.out;
+    EXPECT_TRUE(has(run.out, ", interrupted by TIMER\n")) << run.out;
 }
 
 TEST(DebuggerTool, BadCommandLinesAndFiles) {
