@@ -311,6 +311,10 @@ void CommandSession::program_output(std::uint8_t byte) {
     bool after_cr = program_after_cr_;
     program_after_cr_ = byte == '\r';
     if (byte == '\n' && after_cr) return;
+    // The end of a line the debugger's own words have already ended.
+    bool cut = program_line_cut_;
+    program_line_cut_ = false;
+    if ((byte == '\n' || byte == '\r') && cut) return;
     std::string text;
     if (!program_line_open_) text = "| ";
     program_line_open_ = true;
@@ -328,6 +332,7 @@ void CommandSession::program_output(std::uint8_t byte) {
 void CommandSession::end_program_line() {
     if (!program_line_open_) return;
     program_line_open_ = false;
+    program_line_cut_ = true;
     out_("\n");
 }
 

@@ -156,6 +156,7 @@ private:
     int failed_checks_ = 0;
     bool program_line_open_ = false;
     bool program_after_cr_ = false;
+    bool program_line_cut_ = false;
     std::size_t frame_ = 0;
     std::function<void(bool)> run_hook_;
     std::map<int, std::string> watch_names_;

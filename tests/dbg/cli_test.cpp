@@ -220,8 +220,9 @@ TEST(DebuggerCommands, SerialInputAndOutputStandApart) {
     s.session->program_output('h');
     s.session->program_output('i');
     s.session->execute("print 1");
+    s.session->program_output('!');
     s.session->program_output('\n');
-    EXPECT_EQ(s.out, "| hi\n1 (01H)\n| \n");  // the program's line cut by the debugger's goes on marked
+    EXPECT_EQ(s.out, "| hi\n1 (01H)\n| !\n");  // the program's line cut by the debugger's goes on marked
     std::string bytes, message;
     EXPECT_TRUE(decode_escapes("a\\n\\x41\\t\\\\", bytes, message));
     EXPECT_EQ(bytes, "a\nA\t\\");
@@ -309,6 +310,12 @@ TEST(DebuggerCommands, ProgramLinesEndAtCrLfOrBoth) {
     for (char c : std::string("a\r\nb\rc\n\x01")) s.session->program_output(static_cast<std::uint8_t>(c));
     s.session->end_program_line();
     EXPECT_EQ(s.out, "| a\n| b\n| c\n| \\x01\n");
+    // A line the debugger's words cut short ends there: its CR LF adds no empty line.
+    s.out.clear();
+    for (char c : std::string("12")) s.session->program_output(static_cast<std::uint8_t>(c));
+    s.session->execute("print 1");
+    for (char c : std::string("\r\n34\r")) s.session->program_output(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(s.out, "| 12\n1 (01H)\n| 34\n");
 }
 
 testing::ToolRun dbg(const fs::path& dir, const std::string& arguments) {
