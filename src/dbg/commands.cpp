@@ -1283,7 +1283,23 @@ void CommandSession::cmd_print(Args args, std::string_view modifier) {
         error(message);
         return;
     }
-    say(value_text(value, format));
+    // A lone name of data (no code there) is most often asked for its
+    // byte: that is shown beside the name's value.
+    std::string_view text = trim(args);
+    std::string extra;
+    const DebugIndex* index = names_.index();
+    unsigned number = 0;
+    bool name = !text.empty() && (std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_') &&
+                text.find_first_of("+- '@") == std::string_view::npos && !register_address(text) &&
+                register_name(text, number) == Reg::none && !parse_number(text);
+    if (name && index != nullptr && value >= 0 && value <= 0xFFFF) {
+        const LinkedLine* line = index->line_at(static_cast<std::uint32_t>(value));
+        if (line == nullptr || line->kind != DebugKind::code) {
+            extra = "; @" + std::string(text) + " = " +
+                    value_text(sim::bus_peek(dbg_.machine(), static_cast<std::uint16_t>(value)), format);
+        }
+    }
+    say(value_text(value, format) + extra);
 }
 
 void CommandSession::cmd_set(Args args) {

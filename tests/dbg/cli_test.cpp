@@ -304,6 +304,14 @@ TEST(DebuggerCommands, PeripheralRegistersByTheChipsNames) {
     EXPECT_TRUE(has(out, "error: ")) << out;
 }
 
+// print of a lone name of data shows the byte there beside its value; a
+// name of code, or a sum, only the value.
+TEST(DebuggerCommands, PrintOfADataNameShowsItsByte) {
+    Session s;
+    std::string out = s.run("set @COUNT = 7\nprint COUNT\nprint/x COUNT\nprint COUNT+0\nprint LOOP\n");
+    EXPECT_EQ(out, "8192 (2000H); @COUNT = 7 (07H)\n2000H; @COUNT = 07H\n8192 (2000H)\n61444 (F004H)\n");
+}
+
 // A carriage return, a line feed and CR LF each end a line of the program's output.
 TEST(DebuggerCommands, ProgramLinesEndAtCrLfOrBoth) {
     Session s;
