@@ -2,6 +2,7 @@
 // wires the terminal: line editing when built with libedit, plain lines
 // otherwise, Ctrl-C to stop a running program, and the standard streams.
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,34 @@ namespace {
 std::atomic<bool> stop_requested{false};
 
 void stop_on_ctrl_c(int) { stop_requested.store(true); }
+
+// While the program runs, the terminal hands each key over at once and
+// leaves echoing to the program; Ctrl-C still interrupts.
+termios saved_terminal{};
+bool terminal_raw = false;
+
+void terminal_running(bool running) {
+    if (running && !terminal_raw) {
+        if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return;
+        termios raw = saved_terminal;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminal_raw = true;
+    } else if (!running && terminal_raw) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+        terminal_raw = false;
+    }
+}
+
+std::string keys_typed() {
+    if (!terminal_raw) return {};
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return {};
+    char buffer[256];
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
 
 std::optional<std::string> read_plain(const std::string& prompt, bool interactive) {
     if (interactive) {
@@ -88,8 +117,13 @@ int main(int argc, char** argv) {
         if (n <= 0) return std::nullopt;
         return std::string(buffer, static_cast<std::size_t>(n));
     };
+    if (io.interactive) {
+        io.run_mode = terminal_running;
+        io.poll_keys = keys_typed;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     int code = tms7::dbg::tms7dbg_main(args, io);
+    terminal_running(false);
     if (std::fflush(stdout) != 0) return 2;
     return code;
 }

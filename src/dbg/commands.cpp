@@ -9,6 +9,7 @@
 #include "common/numbers.h"
 #include "common/printable.h"
 #include "debug/debug_index.h"
+#include "isa/peripheral_names.h"
 #include "sim/bus.h"
 #include "sim/trace.h"
 
@@ -92,7 +93,13 @@ Reg register_name(std::string_view text, unsigned& number) {
 
 // ---- the serial port ----
 
-sim::ReceiveResult ConsoleHost::receive(std::uint8_t& byte, bool) {
+sim::ReceiveResult ConsoleHost::receive(std::uint8_t& byte, bool may_wait) {
+    // The terminal is looked at every 64th time the program finds nothing,
+    // or at once when it has nothing else to do, so that polling costs
+    // little while keys come as they are typed.
+    if (position_ >= input_.size() && poll_terminal && (may_wait || ++polls_ % 64 == 0)) {
+        feed(poll_terminal());
+    }
     if (position_ >= input_.size()) return sim::ReceiveResult::nothing_yet;
     byte = static_cast<std::uint8_t>(input_[position_++]);
     if (position_ == input_.size()) {
@@ -147,7 +154,8 @@ struct CommandTable {
              [](S& s, A a, M) { s.cmd_enable(a, true); }},
             {"watch", {"wa"}, "watch TARGET",
              "Stops after an instruction changes a byte of TARGET: @ADDR, @NAME, a range\n"
-             "@FIRST..LAST, a register Rn or a peripheral register Pn. The stop shows\n"
+             "@FIRST..LAST (the @ may be left out), A, B, a register Rn, a peripheral\n"
+             "register Pn or the chip's name for it (IOCNT0, T1DATA...). The stop shows\n"
              "the old and the new value and the instruction that wrote it.",
              false, [](S& s, A a, M) { s.cmd_watch(a, WatchKind::write); }},
             {"rwatch", {}, "rwatch TARGET", "Stops when an instruction reads TARGET.", false,
@@ -188,18 +196,31 @@ struct CommandTable {
             {"reverse-continue", {"rc"}, "reverse-continue",
              "Goes back to the last breakpoint or watched change (the start of the\nrecorded history when none).",
              true, [](S& s, A a, M) { s.cmd_reverse(a, 4); }},
-            {"backtrace", {"bt", "where"}, "backtrace", "The routines entered and not yet left, innermost first.",
+            {"backtrace", {"bt", "where"}, "backtrace [N]",
+             "The routines entered and not yet left, innermost first (N of them), each\n"
+             "with the line that entered it and the bytes the entry put on the stack.",
              false, [](S& s, A a, M) { s.cmd_backtrace(a); }},
+            {"frame", {"f"}, "frame [N]",
+             "Selects frame N of the backtrace (0 the innermost): list, info line,\n"
+             "info registers and PC, SP, ST in expressions then show that frame.",
+             false, [](S& s, A a, M) { s.cmd_frame(a, 0); }},
+            {"up", {}, "up [N]", "Selects the frame N (1 without N) outside the selected one.", false,
+             [](S& s, A a, M) { s.cmd_frame(a, 1); }},
+            {"down", {}, "down [N]", "Selects the frame N (1 without N) inside the selected one.", false,
+             [](S& s, A a, M) { s.cmd_frame(a, -1); }},
             {"info", {"i"}, "info WHAT",
-             "info breakpoints (b), registers (r), history, line [LOCATION],\nsymbol ADDR, display.", false,
+             "info breakpoints (b), registers (r), peripherals (p, io), frame, history,\n"
+             "line [LOCATION], symbol ADDR, display.", false,
              [](S& s, A a, M) { s.cmd_info(a); }},
             {"x", {}, "x/N[b|w|i] WHERE", "Shows N bytes (b), words (w) or instructions (i) from WHERE.", false,
              [](S& s, A a, M m) { s.cmd_examine(a, m); }},
             {"print", {"p", "inspect"}, "print[/x|/d|/b] EXPR",
              "Shows the value of EXPR: numbers (0x12, 12H, $12, 18, 'A'), names, registers\n"
-             "A B SP ST PC Rn Pn, @ADDR or @NAME for a byte of memory, joined by + and -.",
+             "A B SP ST PC Rn Pn, the chip's peripheral registers by name (IOCNT0...),\n"
+             "@ADDR or @NAME for a byte of memory, joined by + and -.",
              false, [](S& s, A a, M m) { s.cmd_print(a, m); }},
-            {"set", {}, "set TARGET = EXPR", "Sets A, B, SP, ST, PC, Rn, Pn or a byte @ADDR, @NAME.", false,
+            {"set", {}, "set TARGET = EXPR",
+             "Sets A, B, SP, ST, PC, Rn, Pn, a peripheral register by name (T1DATA...)\nor a byte @ADDR, @NAME.", false,
              [](S& s, A a, M) { s.cmd_set(a); }},
             {"display", {"disp"}, "display [EXPR]", "Shows EXPR after every stop (the list without EXPR).", false,
              [](S& s, A a, M) { s.cmd_display(a); }},
@@ -289,16 +310,24 @@ CommandSession::CommandSession(Debugger& debugger, const sim::ProgramNames& name
     host_.on_warning = [this](std::string_view text) { say("warning: " + std::string(text)); };
 }
 
+// A carriage return, a line feed and the pair CR LF each end a line.
 void CommandSession::program_output(std::uint8_t byte) {
+    bool after_cr = program_after_cr_;
+    program_after_cr_ = byte == '\r';
+    if (byte == '\n' && after_cr) return;
+    // The end of a line the debugger's own words have already ended.
+    bool cut = program_line_cut_;
+    program_line_cut_ = false;
+    if ((byte == '\n' || byte == '\r') && cut) return;
     std::string text;
     if (!program_line_open_) text = "| ";
     program_line_open_ = true;
-    if (byte == '\n') {
+    if (byte == '\n' || byte == '\r') {
         text += '\n';
         program_line_open_ = false;
     } else if (byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
         text += static_cast<char>(byte);
-    } else if (byte != '\r') {
+    } else {
         text += "\\x" + hex(byte, 2);
     }
     out_(text);
@@ -307,6 +336,7 @@ void CommandSession::program_output(std::uint8_t byte) {
 void CommandSession::end_program_line() {
     if (!program_line_open_) return;
     program_line_open_ = false;
+    program_line_cut_ = true;
     out_("\n");
 }
 
@@ -385,7 +415,10 @@ bool CommandSession::execute(std::string_view line, int number) {
         return !quit_;
     }
     last_repeatable_ = command->repeatable ? copy : std::string();
+    bool runs = command->repeatable || command->name == "advance";
+    if (runs && run_hook_) run_hook_(true);
     command->run(*this, args, modifier);
+    if (runs && run_hook_) run_hook_(false);
     return !quit_;
 }
 
@@ -393,14 +426,84 @@ bool CommandSession::execute(std::string_view line, int number) {
 
 std::optional<std::uint32_t> CommandSession::module_here() const {
     if (names_.index() == nullptr) return std::nullopt;
-    return names_.index()->module_at(dbg_.machine().cpu.pc);
+    return names_.index()->module_at(frame_pc());
+}
+
+std::optional<std::uint16_t> CommandSession::register_address(std::string_view text) const {
+    unsigned number = 0;
+    switch (register_name(text, number)) {
+    case Reg::a: return 0;
+    case Reg::b: return 1;
+    case Reg::r: return static_cast<std::uint16_t>(number);
+    case Reg::p: return static_cast<std::uint16_t>(0x100 + number);
+    default: break;
+    }
+    const sim::Machine& m = dbg_.machine();
+    const ChipRegisters* chip = m.chip != nullptr ? find_chip_registers(m.chip->name) : nullptr;
+    if (chip == nullptr) chip = &default_chip_registers();
+    if (const PeripheralRegister* r = find_peripheral_register(chip->peripheral_file, text)) {
+        return static_cast<std::uint16_t>(0x100 + r->number);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The last part of a source file's path, as places show it.
+std::string file_label(const DebugIndex& index, std::uint32_t file) {
+    const auto& files = index.debug().files;
+    if (file >= files.size()) return "?";
+    const std::string& path = files[file].path.empty() ? files[file].name : files[file].path;
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string CommandSession::place(std::uint16_t address) const {
+    const DebugIndex* index = names_.index();
+    const LinkedLine* line = index != nullptr ? index->line_at(address) : nullptr;
+    if (line == nullptr) return {};
+    std::vector<const DebugCall*> chain = index->call_chain(*line);
+    if (chain.empty()) return file_label(*index, line->file) + ":" + std::to_string(line->line);
+    // Outermost first: the calling line, then each macro with the line of
+    // its body that runs (for an outer one, the line calling the inner).
+    std::string text = file_label(*index, chain.back()->file) + ":" + std::to_string(chain.back()->line);
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        std::uint32_t file = i > 0 ? chain[i - 1]->file : line->file;
+        std::uint32_t at = i > 0 ? chain[i - 1]->line : line->line;
+        text += " in " + chain[i]->macro + " (" + file_label(*index, file) + ":" + std::to_string(at) + ")";
+    }
+    return text;
+}
+
+std::string CommandSession::byte_name(std::uint16_t address) const {
+    std::string name = names_.address_name(address);
+    if (!name.empty()) return name;
+    const sim::Machine& m = dbg_.machine();
+    if (address < m.register_file_size) return "R" + std::to_string(address);
+    if (address >= 0x100 && address < 0x200) {
+        const ChipRegisters* chip = m.chip != nullptr ? find_chip_registers(m.chip->name) : nullptr;
+        if (chip == nullptr) chip = &default_chip_registers();
+        auto number = static_cast<std::uint8_t>(address - 0x100);
+        const PeripheralRegister* r = find_peripheral_register(chip->peripheral_file, number);
+        return "P" + std::to_string(number) + (r != nullptr && !r->names[0].empty() ? " " + std::string(r->names[0]) : "");
+    }
+    return {};
+}
+
+std::string CommandSession::watch_name(int id, std::uint16_t address) const {
+    std::string name = byte_name(address);
+    if (!name.empty()) return name;
+    auto it = watch_names_.find(id);
+    return it != watch_names_.end() ? it->second : std::string();
 }
 
 std::string CommandSession::where(std::uint16_t address) const {
     std::string name = names_.address_name(address);
-    std::string place = names_.line_place(address);
+    std::string at = place(address);
     std::string text = name;
-    if (!place.empty()) text += (text.empty() ? "" : " ") + ("(" + place + ")");
+    if (!at.empty()) text += (text.empty() ? "" : " ") + ("(" + at + ")");
     return text.empty() ? hex4h(address) : text + " at " + hex4h(address);
 }
 
@@ -408,9 +511,21 @@ std::string CommandSession::source_line_text(std::uint16_t address) const {
     const DebugIndex* index = names_.index();
     if (index == nullptr) return {};
     const LinkedLine* line = index->line_at(address);
-    auto text = names_.source_text(address);
-    if (line == nullptr || !text) return {};
-    return std::to_string(line->line) + "\t" + *text;
+    if (line == nullptr) return {};
+    std::vector<const DebugCall*> chain = index->call_chain(*line);
+    std::string text;
+    auto add = [&](std::uint32_t file, std::uint32_t at, bool labelled) {
+        auto source = names_.file_line_text(file, at);
+        if (!source) return;
+        if (!text.empty()) text += '\n';
+        text += (labelled ? file_label(*index, file) + ":" : std::string()) + std::to_string(at) +
+                (source->empty() ? "" : "\t" + *source);
+    };
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        add(chain[i]->file, chain[i]->line, i + 1 < chain.size());
+    }
+    add(line->file, line->line, !chain.empty());
+    return text;
 }
 
 bool CommandSession::parse_term(std::string_view text, std::int64_t& value, std::string& message) const {
@@ -436,20 +551,25 @@ bool CommandSession::parse_term(std::string_view text, std::int64_t& value, std:
     if (text.front() == '@') {
         std::uint16_t address = 0;
         std::string note;
-        if (!names_.resolve(text.substr(1), module_here(), address, note, message)) return false;
+        if (auto r = register_address(text.substr(1))) {
+            address = *r;
+        } else if (!names_.resolve(text.substr(1), module_here(), address, note, message)) {
+            return false;
+        }
         value = sim::bus_peek(m, address);
         return true;
     }
     unsigned number = 0;
+    FrameRegisters regs = frame_registers();
     switch (register_name(text, number)) {
-    case Reg::a: value = static_cast<std::uint8_t>(m.memory[0]); return true;
-    case Reg::b: value = static_cast<std::uint8_t>(m.memory[1]); return true;
-    case Reg::sp: value = m.cpu.sp; return true;
-    case Reg::st: value = m.cpu.st; return true;
-    case Reg::pc: value = m.cpu.pc; return true;
-    case Reg::r: value = static_cast<std::uint8_t>(m.memory[number]); return true;
-    case Reg::p: value = sim::bus_peek(m, static_cast<std::uint16_t>(0x100 + number)); return true;
-    case Reg::none: break;
+    case Reg::sp: value = regs.sp; return true;
+    case Reg::st: value = regs.st; return true;
+    case Reg::pc: value = regs.pc; return true;
+    default: break;
+    }
+    if (auto address = register_address(text)) {
+        value = sim::bus_peek(m, *address);
+        return true;
     }
     if (auto n = parse_number(text)) {
         value = *n;
@@ -540,22 +660,121 @@ std::uint64_t CommandSession::count_argument(Args args, bool& ok) {
     return static_cast<std::uint64_t>(value);
 }
 
+// ---- frames ----
+
+namespace {
+
+std::uint8_t entry_bytes(const Frame& f) { return f.kind == FrameKind::interrupt ? 3 : 2; }
+
+}  // namespace
+
+// In IDLE the PC is already past the instruction that waits: the stop is
+// shown at the IDLE.
+std::uint16_t CommandSession::here() const {
+    const sim::Machine& m = dbg_.machine();
+    return m.cpu.idle ? m.cpu.instruction_pc : m.cpu.pc;
+}
+
+std::uint16_t CommandSession::frame_pc() const {
+    const auto& frames = dbg_.backtrace();
+    if (frame_ == 0 || frame_ > frames.size()) return here();
+    return frames[frames.size() - frame_].from;
+}
+
+CommandSession::FrameRegisters CommandSession::frame_registers() const {
+    const sim::Machine& m = dbg_.machine();
+    const auto& frames = dbg_.backtrace();
+    if (frame_ == 0 || frame_ > frames.size()) return {m.cpu.pc, m.cpu.sp, m.cpu.st, true};
+    const Frame& f = frames[frames.size() - frame_];
+    auto sp = static_cast<std::uint8_t>(f.sp - entry_bytes(f));
+    if (f.kind == FrameKind::interrupt) {
+        return {f.return_address, sp, static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(f.sp - 2)]), true};
+    }
+    return {f.return_address, sp, m.cpu.st, false};
+}
+
+void CommandSession::select_frame(std::size_t n) { frame_ = std::min(n, dbg_.backtrace().size()); }
+
+// A line of the backtrace: the place of frame n, how it entered the next
+// one, and the bytes that entry put on the stack.
+std::string CommandSession::frame_line(std::size_t n) const {
+    const auto& frames = dbg_.backtrace();
+    const sim::Machine& m = dbg_.machine();
+    if (n == 0 || n > frames.size()) {
+        std::string text = "#0  " + where(here());
+        // What the innermost routine itself has pushed.
+        if (!frames.empty() && m.cpu.sp != frames.back().sp) {
+            auto first = static_cast<std::uint8_t>(frames.back().sp + 1);
+            text += "\n    pushed R" + std::to_string(first) + (first == m.cpu.sp ? "" : "-R" + std::to_string(m.cpu.sp)) + ":";
+            for (std::uint8_t a = first;; ++a) {
+                text += " " + hex(static_cast<std::uint8_t>(m.memory[a]), 2);
+                if (a == m.cpu.sp) break;
+            }
+        }
+        return text;
+    }
+    const Frame& f = frames[frames.size() - n];
+    const char* how = f.kind == FrameKind::call ? "called " : f.kind == FrameKind::trap ? "trapped into " : "interrupted by ";
+    std::string target = names_.address_name(f.target);
+    std::string text = "#" + std::to_string(n) + "  " + where(f.from) + ", " + how +
+                       (target.empty() ? hex4h(f.target) : target);
+    auto first = static_cast<std::uint8_t>(f.sp - entry_bytes(f) + 1);
+    text += "\n    stack R" + std::to_string(first) + "-R" + std::to_string(f.sp) + ":";
+    for (std::uint8_t a = first;; ++a) {
+        text += " " + hex(static_cast<std::uint8_t>(m.memory[a]), 2);
+        if (a == f.sp) break;
+    }
+    text += " (";
+    if (f.kind == FrameKind::interrupt) text += "ST " + hex2h(static_cast<std::uint8_t>(m.memory[first])) + ", ";
+    text += "return to " + hex4h(f.return_address) + ")";
+    return text;
+}
+
+void CommandSession::cmd_frame(Args args, int direction) {
+    std::size_t n = frame_;
+    if (!trim(args).empty()) {
+        auto value = parse_number(trim(args), 0xFFFF);
+        if (!value) {
+            error("frame takes the number of a frame (backtrace shows them), not \"" + printable_name(trim(args)) + "\"");
+            return;
+        }
+        if (direction == 0) n = *value;
+        else if (direction > 0) n += *value;
+        else n = *value > n ? 0 : n - *value;
+    } else if (direction != 0) {
+        n = direction > 0 ? n + 1 : (n == 0 ? 0 : n - 1);
+    }
+    if (n > dbg_.backtrace().size()) {
+        if (direction == 0) {
+            error("no frame " + std::to_string(n) + " (the outermost is " + std::to_string(dbg_.backtrace().size()) + ")");
+            return;
+        }
+        n = dbg_.backtrace().size();
+    }
+    frame_ = n;
+    say(frame_line(n));
+    std::string source = source_line_text(frame_pc());
+    if (!source.empty()) say(source);
+}
+
 // ---- stops ----
 
 void CommandSession::announce() {
+    frame_ = 0;
     say("Stopped at reset: " + where(dbg_.machine().cpu.pc));
     std::string source = source_line_text(dbg_.machine().cpu.pc);
     if (!source.empty()) say(source);
 }
 
 void CommandSession::report(const StopEvent& event) {
-    std::uint16_t pc = dbg_.machine().cpu.pc;
+    frame_ = 0;
+    std::uint16_t pc = here();
     std::string place = where(pc);
     switch (event.kind) {
     case StopKind::breakpoint: say("Breakpoint " + std::to_string(event.id) + ", " + place); break;
     case StopKind::watchpoint:
         say("Watchpoint " + std::to_string(event.id) + ": " + hex4h(event.address) +
-            (names_.address_name(event.address).empty() ? "" : " (" + names_.address_name(event.address) + ")") +
+            (watch_name(event.id, event.address).empty() ? "" : " (" + watch_name(event.id, event.address) + ")") +
             (event.read ? " read, value " + hex2h(event.new_value) + ", by the instruction at "
                         : " changed from " + hex2h(event.old_value) + " to " + hex2h(event.new_value) +
                               " by the instruction at ") +
@@ -758,34 +977,33 @@ void CommandSession::cmd_watch(Args args, WatchKind kind) {
     std::string_view text = trim(args);
     std::string message;
     std::uint16_t first = 0, last = 0;
-    unsigned number = 0;
-    Reg reg = register_name(text, number);
-    if (reg == Reg::r) {
-        first = last = static_cast<std::uint16_t>(number);
-    } else if (reg == Reg::p) {
-        first = last = static_cast<std::uint16_t>(0x100 + number);
-    } else if (reg == Reg::a || reg == Reg::b) {
-        first = last = reg == Reg::a ? 0 : 1;
-    } else if (!text.empty() && text.front() == '@') {
-        std::string_view body = text.substr(1);
-        std::size_t dots = body.find("..");
+    // A register, a peripheral register by its number or the chip's name
+    // for it, or a byte or range of memory by address or name (with or
+    // without @: a name is where its value points).
+    auto address_of = [&](std::string_view part, std::uint16_t& address) {
+        part = trim(part);
+        if (auto r = register_address(part)) {
+            address = *r;
+            return true;
+        }
         std::string note;
-        if (!names_.resolve(trim(body.substr(0, dots)), module_here(), first, note, message)) {
-            error(message);
-            return;
-        }
-        last = first;
-        if (dots != std::string_view::npos &&
-            !names_.resolve(trim(body.substr(dots + 2)), module_here(), last, note, message)) {
-            error(message);
-            return;
-        }
-        if (last < first) {
-            error("the range " + printable_name(text) + " ends before it starts");
-            return;
-        }
-    } else {
-        error("watch takes @ADDR, @NAME, @FIRST..LAST, A, B, Rn or Pn, not \"" + printable_name(text) + "\"");
+        if (names_.resolve(part, module_here(), address, note, message)) return true;
+        if (part.empty()) message = "watch takes @ADDR, @NAME, @FIRST..LAST, A, B, Rn, Pn or a peripheral register's name";
+        return false;
+    };
+    std::string_view body = !text.empty() && text.front() == '@' ? text.substr(1) : text;
+    std::size_t dots = body.find("..");
+    if (!address_of(body.substr(0, dots), first)) {
+        error(message);
+        return;
+    }
+    last = first;
+    if (dots != std::string_view::npos && !address_of(body.substr(dots + 2), last)) {
+        error(message);
+        return;
+    }
+    if (last < first) {
+        error("the range " + printable_name(text) + " ends before it starts");
         return;
     }
     int id = dbg_.add_watchpoint(first, last, kind);
@@ -794,7 +1012,10 @@ void CommandSession::cmd_watch(Args args, WatchKind kind) {
         return;
     }
     std::string range = first == last ? hex4h(first) : hex4h(first) + ".." + hex4h(last);
-    std::string name = names_.address_name(first);
+    // A watch set by a name that names no address (an EQU) keeps the name it was given.
+    std::string typed(trim(body.substr(0, dots)));
+    if (byte_name(first).empty() && !typed.empty() && !parse_number(typed)) watch_names_[id] = typed;
+    std::string name = watch_name(id, first);
     say("Watchpoint " + std::to_string(id) + ": " + range + (name.empty() ? "" : " (" + name + ")"));
 }
 
@@ -883,18 +1104,17 @@ void CommandSession::cmd_reverse(Args args, int which) {
     }
 }
 
-void CommandSession::cmd_backtrace(Args) {
-    const auto& frames = dbg_.backtrace();
-    std::uint16_t pc = dbg_.machine().cpu.pc;
-    say("#0  " + where(pc));
-    int n = 1;
-    for (auto it = frames.rbegin(); it != frames.rend(); ++it, ++n) {
-        const char* how = it->kind == FrameKind::call ? "called " : it->kind == FrameKind::trap ? "trapped into "
-                                                                                                  : "interrupted by ";
-        std::string target = names_.address_name(it->target);
-        say("#" + std::to_string(n) + "  " + where(it->from) + ", " + how +
-            (target.empty() ? hex4h(it->target) : target));
+void CommandSession::cmd_backtrace(Args args) {
+    std::size_t shown = dbg_.backtrace().size() + 1;
+    if (!trim(args).empty()) {
+        auto n = parse_number(trim(args), 0xFFFF);
+        if (!n || *n == 0) {
+            error("backtrace takes the number of frames to show, not \"" + printable_name(trim(args)) + "\"");
+            return;
+        }
+        shown = std::min<std::size_t>(shown, *n);
     }
+    for (std::size_t n = 0; n < shown; ++n) say(frame_line(n));
 }
 
 void CommandSession::cmd_info(Args args) {
@@ -903,14 +1123,16 @@ void CommandSession::cmd_info(Args args) {
     auto is = [&](std::string_view name, std::size_t shortest) {
         return w.size() >= shortest && name.starts_with(w);
     };
-    if (w.empty()) error("info what? breakpoints, registers, history, line, symbol or display");
+    if (w.empty()) error("info what? breakpoints, registers, peripherals, frame, history, line, symbol or display");
     else if (is("breakpoints", 1) || is("watchpoints", 1)) info_breakpoints();
     else if (is("registers", 1)) info_registers();
+    else if (is("peripherals", 1) || w == "io") info_peripherals();
+    else if (is("frame", 1)) cmd_frame("", 0);
     else if (is("history", 1)) info_history();
     else if (is("line", 1)) info_line(rest);
     else if (is("symbol", 1)) info_symbol(rest);
     else if (is("display", 1)) info_display();
-    else error("info " + printable_name(what) + "? breakpoints, registers, history, line, symbol or display");
+    else error("info " + printable_name(what) + "? breakpoints, registers, peripherals, frame, history, line, symbol or display");
 }
 
 void CommandSession::info_breakpoints() {
@@ -936,7 +1158,7 @@ void CommandSession::info_breakpoints() {
         line += w.kind == WatchKind::write ? "watch       " : w.kind == WatchKind::read ? "rwatch      " : "awatch      ";
         line += w.enabled ? "y    " : "n    ";
         line += w.first == w.last ? hex4h(w.first) : hex4h(w.first) + ".." + hex4h(w.last);
-        std::string name = names_.address_name(w.first);
+        std::string name = watch_name(w.id, w.first);
         if (!name.empty()) line += " (" + name + ")";
         say(line);
     }
@@ -944,12 +1166,14 @@ void CommandSession::info_breakpoints() {
 
 void CommandSession::info_registers() {
     const sim::Machine& m = dbg_.machine();
+    FrameRegisters regs = frame_registers();
     auto a = static_cast<std::uint8_t>(m.memory[0]);
     auto b = static_cast<std::uint8_t>(m.memory[1]);
-    say("A  = " + hex2h(a) + "  B  = " + hex2h(b) + "  SP = " + hex2h(m.cpu.sp));
+    if (frame_ > 0) say("Frame " + std::to_string(frame_) + ": PC is where it returns to, SP as before the entry");
+    say("A  = " + hex2h(a) + "  B  = " + hex2h(b) + "  SP = " + hex2h(regs.sp));
     std::string flags;
     auto flag = [&](std::uint8_t bit, const char* name) {
-        if ((m.cpu.st & bit) == 0) return;
+        if ((regs.st & bit) == 0) return;
         flags += flags.empty() ? "" : ", ";
         flags += name;
     };
@@ -957,8 +1181,56 @@ void CommandSession::info_registers() {
     flag(sim::ST_N, "negative");
     flag(sim::ST_Z, "zero");
     flag(sim::ST_I, "interrupts enabled");
-    say("ST = " + hex2h(m.cpu.st) + "  (" + (flags.empty() ? std::string("no flags") : flags) + ")");
-    say("PC = " + hex4h(m.cpu.pc) + "  " + where(m.cpu.pc));
+    say("ST = " + hex2h(regs.st) + "  (" + (flags.empty() ? std::string("no flags") : flags) + ")" +
+        (regs.saved_st ? "" : ", as it is now: a call does not save it"));
+    say("PC = " + hex4h(regs.pc) + "  " + where(regs.pc));
+}
+
+// The chip's named registers with their values, then what they mean for
+// the interrupts and the timers.
+void CommandSession::info_peripherals() {
+    const sim::Machine& m = dbg_.machine();
+    const ChipRegisters* chip = m.chip != nullptr ? find_chip_registers(m.chip->name) : nullptr;
+    if (chip == nullptr) chip = &default_chip_registers();
+    say("Peripheral registers of the " + std::string(chip->name) + ":");
+    for (const PeripheralRegister& r : peripheral_registers(chip->peripheral_file)) {
+        std::string names;
+        for (std::string_view n : r.names) {
+            if (!n.empty()) names += (names.empty() ? "" : "/") + std::string(n);
+        }
+        std::string line = "P" + std::to_string(r.number);
+        line.resize(5, ' ');
+        line += hex4h(static_cast<std::uint16_t>(0x100 + r.number)) + "  " + names;
+        if (line.size() < 32) line.resize(32, ' ');
+        line += hex2h(sim::bus_peek(m, static_cast<std::uint16_t>(0x100 + r.number))) + "  " + std::string(r.role);
+        say(line);
+    }
+    const sim::Peripherals& p = m.peripherals;
+    bool second = chip->peripheral_file == PeripheralFile::tms7001 || chip->peripheral_file == PeripheralFile::tms70cx2;
+    std::string text = std::string("Interrupts ") + ((m.cpu.st & sim::ST_I) != 0 ? "enabled (ST I set):" : "disabled (ST I clear):");
+    auto level = [&](int n, std::uint8_t control, int bit) {
+        bool on = (control >> bit & 1) != 0, flag = (control >> (bit + 1) & 1) != 0;
+        text += " INT" + std::to_string(n) + " " + (on ? "on" : "off") + (flag ? " (flag set)" : "") + ",";
+    };
+    level(1, p.iocnt0, 0);
+    level(2, p.iocnt0, 2);
+    level(3, p.iocnt0, 4);
+    if (second) {
+        level(4, p.iocnt1, 0);
+        level(5, p.iocnt1, 2);
+    }
+    text.pop_back();
+    say(text);
+    auto timer = [&](int n, const sim::Timer& t) {
+        say("Timer " + std::to_string(n) + ": " + (t.running ? "running" : "stopped") + ", value " +
+            std::to_string(sim::timer_value(t, m.cpu.cycles)) + ", reload " + std::to_string(t.reload) +
+            ", prescaler " + std::to_string(t.prescale) +
+            (t.running && t.next_underflow != sim::NEVER
+                 ? ", next underflow at cycle " + std::to_string(t.next_underflow)
+                 : std::string()));
+    };
+    timer(1, p.timer1);
+    if (second) timer(2, p.timer2);
 }
 
 void CommandSession::info_history() {
@@ -972,9 +1244,9 @@ void CommandSession::info_history() {
 }
 
 void CommandSession::info_line(Args args) {
-    std::uint16_t address = 0;
+    std::uint16_t address = frame_pc();
     std::string message;
-    if (!parse_location(args, address, message)) {
+    if (!trim(args).empty() && !parse_location(args, address, message)) {
         error(message);
         return;
     }
@@ -1044,7 +1316,9 @@ void CommandSession::cmd_examine(Args args, std::string_view modifier) {
     std::string message;
     std::string_view where_text = trim(args);
     if (!where_text.empty() && where_text.front() == '@') where_text.remove_prefix(1);
-    if (!parse_location(where_text, address, message)) {
+    if (auto r = register_address(where_text)) {
+        address = *r;
+    } else if (!parse_location(where_text, address, message)) {
         std::int64_t value = 0;
         std::string second;
         if (!parse_expression(where_text, value, second)) {
@@ -1099,7 +1373,23 @@ void CommandSession::cmd_print(Args args, std::string_view modifier) {
         error(message);
         return;
     }
-    say(value_text(value, format));
+    // A lone name of data (no code there) is most often asked for its
+    // byte: that is shown beside the name's value.
+    std::string_view text = trim(args);
+    std::string extra;
+    const DebugIndex* index = names_.index();
+    unsigned number = 0;
+    bool name = !text.empty() && (std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_') &&
+                text.find_first_of("+- '@") == std::string_view::npos && !register_address(text) &&
+                register_name(text, number) == Reg::none && !parse_number(text);
+    if (name && index != nullptr && value >= 0 && value <= 0xFFFF) {
+        const LinkedLine* line = index->line_at(static_cast<std::uint32_t>(value));
+        if (line == nullptr || line->kind != DebugKind::code) {
+            extra = "; @" + std::string(text) + " = " +
+                    value_text(sim::bus_peek(dbg_.machine(), static_cast<std::uint16_t>(value)), format);
+        }
+    }
+    say(value_text(value, format) + extra);
 }
 
 void CommandSession::cmd_set(Args args) {
@@ -1144,13 +1434,20 @@ void CommandSession::cmd_set(Args args) {
     case Reg::p: poke(static_cast<std::uint16_t>(0x100 + number)); return;
     case Reg::none: break;
     }
+    if (auto address = register_address(target)) {
+        poke(*address);
+        return;
+    }
     if (target.empty() || target.front() != '@') {
-        error("set takes A, B, SP, ST, PC, Rn, Pn, @ADDR or @NAME, not \"" + printable_name(target) + "\"");
+        error("set takes A, B, SP, ST, PC, Rn, Pn, a peripheral register's name, @ADDR or @NAME, not \"" +
+              printable_name(target) + "\"");
         return;
     }
     std::uint16_t address = 0;
     std::string note;
-    if (!names_.resolve(target.substr(1), module_here(), address, note, message)) {
+    if (auto r = register_address(target.substr(1))) {
+        address = *r;
+    } else if (!names_.resolve(target.substr(1), module_here(), address, note, message)) {
         error(message);
         return;
     }
@@ -1187,9 +1484,9 @@ void CommandSession::cmd_undisplay(Args args) {
 }
 
 void CommandSession::cmd_list(Args args) {
-    std::uint16_t address = 0;
+    std::uint16_t address = frame_pc();
     std::string message;
-    if (!parse_location(args, address, message)) {
+    if (!trim(args).empty() && !parse_location(args, address, message)) {
         error(message);
         return;
     }
@@ -1199,7 +1496,7 @@ void CommandSession::cmd_list(Args args) {
         error("no source line is known for " + where(address));
         return;
     }
-    const LinkedLine* current = index->line_at(dbg_.machine().cpu.pc);
+    const LinkedLine* current = index->line_at(frame_pc());
     std::uint32_t first = line->line > 5 ? line->line - 5 : 1;
     bool any = false;
     for (std::uint32_t n = first; n < first + 10; ++n) {
@@ -1207,7 +1504,7 @@ void CommandSession::cmd_list(Args args) {
         if (!text) break;
         any = true;
         bool here = current != nullptr && current->file == line->file && current->line == n;
-        say(std::string(here ? "=> " : "   ") + std::to_string(n) + "\t" + *text);
+        say(std::string(here ? "=> " : "   ") + std::to_string(n) + (text->empty() ? "" : "\t" + *text));
     }
     if (!any) error("the source of " + names_.line_place(address) + " cannot be read");
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,10 @@ using OutputSink = std::function<void(std::string_view)>;
 class ConsoleHost : public sim::SimHost {
 public:
     void feed(std::string_view bytes) { input_.append(bytes); }
+    // While the program runs in the foreground of a terminal: the keys typed
+    // since the last call (empty for none), looked at when the program
+    // wants a byte and the queue is empty.
+    std::function<std::string()> poll_terminal;
     sim::ReceiveResult receive(std::uint8_t& byte, bool may_wait) override;
     bool transmit(std::uint8_t byte) override;
     bool output_failed() const override { return false; }
@@ -34,6 +40,7 @@ public:
 private:
     std::string input_;
     std::size_t position_ = 0;
+    unsigned polls_ = 0;
 };
 
 class CommandSession {
@@ -67,6 +74,10 @@ public:
     bool value_of(std::string_view text, std::int64_t& value, std::string& message) const {
         return parse_expression(text, value, message);
     }
+    // Called with true before a command runs the program and with false
+    // after it: the terminal program hands the keyboard to the serial port
+    // meanwhile.
+    void set_run_hook(std::function<void(bool running)> hook) { run_hook_ = std::move(hook); }
 
     struct Command;
     using Args = std::string_view;
@@ -80,8 +91,32 @@ private:
     bool parse_term(std::string_view text, std::int64_t& value, std::string& message) const;
     bool parse_location(std::string_view text, std::uint16_t& address, std::string& message);
     std::optional<std::uint32_t> module_here() const;
+    // The address of a register written A, B, Rn, Pn or with the chip's
+    // name of a peripheral register (IOCNT0, T1DATA...).
+    std::optional<std::uint16_t> register_address(std::string_view text) const;
+    // "main.zsx:12", or for a line of a macro expansion the calling line
+    // with the macros and their body lines: "main.zsx:12 in #PRINT (macros.zsx:20)".
+    std::string place(std::uint16_t address) const;
     std::string where(std::uint16_t address) const;
+    // A byte's label, or R10, P2 T1DATA for registers without one.
+    std::string byte_name(std::uint16_t address) const;
+    std::string watch_name(int id, std::uint16_t address) const;
+    std::uint16_t here() const;
+    // The source line of `address` ("12\ttext"); in a macro expansion the
+    // calling line first, then each body line as "macros.zsx:20\ttext".
     std::string source_line_text(std::uint16_t address) const;
+    // The selected frame: 0 the innermost (where the machine stands).
+    std::uint16_t frame_pc() const;
+    // PC, SP and ST as the selected frame had them: for an outer frame, the
+    // return address, SP before the call, and the ST an interrupt saved.
+    struct FrameRegisters {
+        std::uint16_t pc;
+        std::uint8_t sp, st;
+        bool saved_st;
+    };
+    FrameRegisters frame_registers() const;
+    std::string frame_line(std::size_t n) const;
+    void select_frame(std::size_t n);
     void report(const StopEvent& event);
     void show_displays();
     std::uint64_t count_argument(Args args, bool& ok);
@@ -102,6 +137,7 @@ private:
     void cmd_reverse(Args args, int which);
     void cmd_info(Args args);
     void cmd_backtrace(Args args);
+    void cmd_frame(Args args, int direction);
     void cmd_examine(Args args, std::string_view modifier);
     void cmd_print(Args args, std::string_view modifier);
     void cmd_set(Args args);
@@ -119,6 +155,7 @@ private:
     void info_line(Args args);
     void info_symbol(Args args);
     void info_display();
+    void info_peripherals();
 
     Debugger& dbg_;
     const sim::ProgramNames& names_;
@@ -129,6 +166,11 @@ private:
     int errors_ = 0;
     int failed_checks_ = 0;
     bool program_line_open_ = false;
+    bool program_after_cr_ = false;
+    bool program_line_cut_ = false;
+    std::size_t frame_ = 0;
+    std::function<void(bool)> run_hook_;
+    std::map<int, std::string> watch_names_;
     std::string last_repeatable_;
     std::vector<std::string> displays_;
     std::uint64_t cycle_mark_ = 0, instruction_mark_ = 0;

@@ -208,6 +208,10 @@ int tms7dbg_main(const std::vector<std::string>& args, DbgIo io) {
 
     CommandSession session(debugger, *names, host, io.write);
     session.set_batch(batch || !io.interactive);
+    if (io.interactive && !batch && io.run_mode && io.poll_keys) {
+        host.poll_terminal = io.poll_keys;
+        session.set_run_hook(io.run_mode);
+    }
     session.set_strict(options.strict);
     session.announce();
 

@@ -29,6 +29,11 @@ struct DbgIo {
     bool line_editing = false;
     // Raised by Ctrl-C to stop a run.
     std::atomic<bool>* stop_flag = nullptr;
+    // For a terminal: called with true before a command runs the program and
+    // with false after it, so that keys typed meanwhile go to the serial port
+    // as they are typed, and the keys typed since the last call.
+    std::function<void(bool running)> run_mode;
+    std::function<std::string()> poll_keys;
 };
 
 // The arguments after the program name; the exit code. `-x FILE` replaces

@@ -742,6 +742,23 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             return e;
         }
         if (read_seen(e)) break;
+        // First the frame of an interrupt just taken, so that a stop for
+        // Ctrl-C or the budget at the handler's entry keeps it.
+        if (m.cpu.interrupts != interrupts) {
+            // Stopped at a handler's entry as the interrupt was taken.
+            interrupts = m.cpu.interrupts;
+            std::uint8_t top = m.cpu.sp;
+            auto ret = static_cast<std::uint16_t>(
+                (static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(top - 1)]) << 8) |
+                static_cast<std::uint8_t>(m.memory[top]));
+            frames_.push_back({FrameKind::interrupt, m.cpu.pc, ret, top, ret});
+            if (frames_.size() > sim::MAX_FRAMES) frames_.erase(frames_.begin());
+            if (pulse_level_ != 0) {
+                (pulse_level_ == 1 ? m.peripherals.pin1 : m.peripherals.pin3) = false;
+                pulse_level_ = 0;
+                sim::update_interrupt_lines(m);
+            }
+        }
         sim::StopReason r = m.run.stop;
         if (budget_ != NEVER && m.cpu.cycles - start_cycles >= budget_) {
             // The budget may end on a breakpoint not yet looked at: the next
@@ -762,21 +779,6 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         if (r != sim::StopReason::address) {
             e = stopped(r == sim::StopReason::cycle_limit ? StopKind::cycle_limit : StopKind::program_stop);
             break;
-        }
-        if (m.cpu.interrupts != interrupts) {
-            // Stopped at a handler's entry as the interrupt was taken.
-            interrupts = m.cpu.interrupts;
-            std::uint8_t top = m.cpu.sp;
-            auto ret = static_cast<std::uint16_t>(
-                (static_cast<std::uint8_t>(m.memory[static_cast<std::uint8_t>(top - 1)]) << 8) |
-                static_cast<std::uint8_t>(m.memory[top]));
-            frames_.push_back({FrameKind::interrupt, m.cpu.pc, ret, top, ret});
-            if (frames_.size() > sim::MAX_FRAMES) frames_.erase(frames_.begin());
-            if (pulse_level_ != 0) {
-                (pulse_level_ == 1 ? m.peripherals.pin1 : m.peripherals.pin3) = false;
-                pulse_level_ = 0;
-                sim::update_interrupt_lines(m);
-            }
         }
         while (!frames_.empty() && m.cpu.sp < frames_.back().sp) frames_.pop_back();
         int id = 0;

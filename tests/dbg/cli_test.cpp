@@ -168,8 +168,9 @@ TEST(DebuggerCommands, FileLineWithoutCodeMovesToTheNextLine) {
 TEST(DebuggerCommands, WatchReportsTheWriteAndReverseContinueGoesBackToIt) {
     Session s;
     std::string out = s.run("watch @COUNT\ncontinue\ncontinue\n");
-    EXPECT_TRUE(has(out, "Watchpoint 1: 2000H\n")) << out;
-    EXPECT_TRUE(has(out, "Watchpoint 1: 2000H changed from 00H to 03H by the instruction at LOOP+3 (main.zsx:11) at "
+    // COUNT is an EQU, which names no address: the watch keeps the name it was set by.
+    EXPECT_TRUE(has(out, "Watchpoint 1: 2000H (COUNT)\n")) << out;
+    EXPECT_TRUE(has(out, "Watchpoint 1: 2000H (COUNT) changed from 00H to 03H by the instruction at LOOP+3 (main.zsx:11) at "
                          "F007H\nStopped at LOOP+6 (main.zsx:12) at F00AH\n12\t        JMP     LOOP\n"))
         << out;
     EXPECT_TRUE(has(out, "changed from 03H to 06H")) << out;
@@ -219,8 +220,9 @@ TEST(DebuggerCommands, SerialInputAndOutputStandApart) {
     s.session->program_output('h');
     s.session->program_output('i');
     s.session->execute("print 1");
+    s.session->program_output('!');
     s.session->program_output('\n');
-    EXPECT_EQ(s.out, "| hi\n1 (01H)\n| \n");  // the program's line cut by the debugger's goes on marked
+    EXPECT_EQ(s.out, "| hi\n1 (01H)\n| !\n");  // the program's line cut by the debugger's goes on marked
     std::string bytes, message;
     EXPECT_TRUE(decode_escapes("a\\n\\x41\\t\\\\", bytes, message));
     EXPECT_EQ(bytes, "a\nA\t\\");
@@ -254,6 +256,74 @@ TEST(DebuggerCommands, HelpNamesEveryCommand) {
     for (const std::string& name : command_names()) EXPECT_TRUE(has(out, "  " + name)) << name;
     EXPECT_TRUE(has(out, "reverse-stepi [N]  (also rsi)\nGoes back N instructions.\n")) << out;
     EXPECT_TRUE(has(out, "x/N[b|w|i] WHERE\n")) << out;
+}
+
+// frame selects a routine of the backtrace: list, info line, info
+// registers and PC/SP in expressions then show that routine's place; the
+// backtrace shows the return address each call pushed.
+TEST(DebuggerCommands, FramesOfTheBacktrace) {
+    Session s;
+    std::string out = s.run("break ADD3\ncontinue\nbacktrace\nframe 1\ninfo registers\nprint PC\nprint SP\nlist\n"
+                            "info line\n");
+    EXPECT_TRUE(has(out, "#0  ADD3 (util.zsx:6) at F100H\n#1  LOOP (main.zsx:10) at F004H, called ADD3\n"
+                         "    stack R97-R98: F0 07 (return to F007H)\n"))
+        << out;
+    EXPECT_TRUE(has(out, "#1  LOOP (main.zsx:10) at F004H, called ADD3\n    stack R97-R98: F0 07 (return to F007H)\n"
+                         "10\tLOOP    CALL    @ADD3\n"))
+        << out;
+    EXPECT_TRUE(has(out, "SP = 60H\n")) << out;
+    EXPECT_TRUE(has(out, "PC = F007H  LOOP+3 (main.zsx:11) at F007H\n61447 (F007H)\n96 (60H)\n")) << out;
+    EXPECT_TRUE(has(out, "=> 10\tLOOP    CALL    @ADD3\n")) << out;
+    EXPECT_TRUE(has(out, "Line 10 of main.zsx is at F004H..F006H (LOOP)")) << out;
+    // down and up stop at the ends; a frame beyond them is an error; a stop selects frame 0 again.
+    out = s.run("down\ndown\nup 9\nframe 0\n");
+    EXPECT_TRUE(has(out, "#0  ADD3 (util.zsx:6) at F100H\n6\tADD3    ADD     %3,A\n#0  ADD3")) << out;
+    EXPECT_TRUE(has(out, "#1  LOOP (main.zsx:10)")) << out;
+    out = s.run("up\nstepi\nprint PC\nframe 2\n");
+    EXPECT_TRUE(has(out, "61698 (F102H)\n")) << out;
+    EXPECT_TRUE(has(out, "line 4: error: no frame 2 (the outermost is 1)")) << out;
+}
+
+// The chip's names of its peripheral registers stand for them wherever a
+// register does; info peripherals lists them with their values.
+TEST(DebuggerCommands, PeripheralRegistersByTheChipsNames) {
+    Session s;
+    std::string out = s.run("set IOCNT0 = 5\nprint/x IOCNT0\nprint @iocnt0 + 1\nx/2b IOCNT0\nset @T1DATA = 9\n"
+                            "print P2\nwatch T1DATA\nwatch R20\ninfo breakpoints\ninfo peripherals\n");
+    // T1DATA takes the reload value and reads the decrementer, which a stopped timer keeps at 0.
+    EXPECT_TRUE(has(out, "05H\n6 (06H)\n0100H: 05 00\n0 (00H)\n")) << out;
+    EXPECT_TRUE(has(out, "Watchpoint 1: 0102H (P2 T1DATA)\nWatchpoint 2: 0014H (R20)\n")) << out;
+    EXPECT_TRUE(has(out, "1    watch       y    0102H (P2 T1DATA)")) << out;
+    EXPECT_TRUE(has(out, "Peripheral registers of the TMS7000:\nP0   0100H  IOCNT0              05H  interrupt enables")) << out;
+    EXPECT_TRUE(has(out, "P2   0102H  T1DATA              00H")) << out;
+    EXPECT_TRUE(has(out, "Interrupts disabled (ST I clear): INT1 on, INT2 on, INT3 off\n")) << out;
+    EXPECT_TRUE(has(out, "Timer 1: stopped, value 0, reload 9, prescaler 0\n")) << out;
+    EXPECT_EQ(s.session->exit_code(), 0) << out;
+    // A name of another part of the family is no register of this one.
+    out = s.run("print SCTL1\n");
+    EXPECT_TRUE(has(out, "error: ")) << out;
+}
+
+// print of a lone name of data shows the byte there beside its value; a
+// name of code, or a sum, only the value.
+TEST(DebuggerCommands, PrintOfADataNameShowsItsByte) {
+    Session s;
+    std::string out = s.run("set @COUNT = 7\nprint COUNT\nprint/x COUNT\nprint COUNT+0\nprint LOOP\n");
+    EXPECT_EQ(out, "8192 (2000H); @COUNT = 7 (07H)\n2000H; @COUNT = 07H\n8192 (2000H)\n61444 (F004H)\n");
+}
+
+// A carriage return, a line feed and CR LF each end a line of the program's output.
+TEST(DebuggerCommands, ProgramLinesEndAtCrLfOrBoth) {
+    Session s;
+    for (char c : std::string("a\r\nb\rc\n\x01")) s.session->program_output(static_cast<std::uint8_t>(c));
+    s.session->end_program_line();
+    EXPECT_EQ(s.out, "| a\n| b\n| c\n| \\x01\n");
+    // A line the debugger's words cut short ends there: its CR LF adds no empty line.
+    s.out.clear();
+    for (char c : std::string("12")) s.session->program_output(static_cast<std::uint8_t>(c));
+    s.session->execute("print 1");
+    for (char c : std::string("\r\n34\r")) s.session->program_output(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(s.out, "| 12\n1 (01H)\n| 34\n");
 }
 
 testing::ToolRun dbg(const fs::path& dir, const std::string& arguments) {
@@ -324,8 +394,60 @@ TEST(DebuggerTool, NextTakesAMacroCallAsOneStatementAndStepGoesIntoIt) {
     testing::ToolRun run = dbg(dir, "--batch -x s.cmd mac.hex");
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_TRUE(has(run.out, "LOOP+7 (mac.zsx:12) at F00CH\n12\t        MOV     R20,A\n")) << run.out;
-    EXPECT_TRUE(has(run.out, "LOOP+2 (mac.zsx:4) at F007H\n4\t        CALL    @BUMP\n")) << run.out;
-    EXPECT_TRUE(has(run.out, "#1  LOOP+2 (mac.zsx:4) at F007H, called BUMP\n")) << run.out;
+    // A stop inside the expansion names the calling line and the macro's body line, and shows both.
+    EXPECT_TRUE(has(run.out, "LOOP+2 (mac.zsx:11 in #TWICE (mac.zsx:4)) at F007H\n11\tLOOP    #TWICE\n"
+                             "mac.zsx:4\t        CALL    @BUMP\n"))
+        << run.out;
+    EXPECT_TRUE(has(run.out, "#1  LOOP+2 (mac.zsx:11 in #TWICE (mac.zsx:4)) at F007H, called BUMP\n")) << run.out;
+}
+
+// The example firmware as its Makefile builds it, stopped in its timer
+// interrupt: the backtrace goes through the interrupt (with the ST it saved)
+// and the call made inside the #PRINT expansion; the interrupted frame's ST
+// is the saved one, and the serial output comes marked as it is sent.
+TEST(DebuggerTool, BacktraceThroughTheFirmwaresTimerInterrupt) {
+    fs::path dir = testing::test_directory();
+    fs::path firmware = fs::path(TMS7_SOURCE_DIR) / "examples" / "firmware";
+    fs::copy(firmware / "src", dir / "src", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(firmware / "include", dir / "include", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* name : {"main", "lib"}) {
+        ASSERT_EQ(testing::run_tool(TMS7_ASM_PATH, dir,
+                                    std::string("--quiet --no-prompt --include-dir=include --debug-info src/") + name +
+                                        ".zsx," + name + "," + name + ",X")
+                      .exit_code,
+                  0);
+    }
+    ASSERT_EQ(testing::run_tool(TMS7_LINK_PATH, dir,
+                                "--place=CODE,TABLES=0xF000-0xFFF7 --place=STK=0x0040-0x007F --debug-info "
+                                "-o firmware.hex main.r12 lib.r12")
+                  .exit_code,
+              0);
+    testing::write_file(dir / "s.cmd", "break TIMER\ncontinue\nbacktrace\nprint ST\nframe 1\nprint ST\n"
+                                       "info peripherals\nbreak main.zsx:20\n");
+    testing::ToolRun run = dbg(dir, "--batch -x s.cmd --acia=0x1F0 firmware.hex");
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "| TMS7000 ex")) << run.out;
+    EXPECT_TRUE(has(run.out, "Breakpoint 1, TIMER (main.zsx:30)")) << run.out;
+    EXPECT_TRUE(has(run.out, ", interrupted by TIMER\n    stack R")) << run.out;
+    EXPECT_TRUE(has(run.out, "(ST 10H, return to F")) << run.out;
+    EXPECT_TRUE(has(run.out, "(main.zsx:20 in #PRINT (macros.zsx:")) << run.out;
+    EXPECT_TRUE(has(run.out, "0 (00H)\n#1  ")) << run.out;   // the handler runs with ST 0
+    EXPECT_TRUE(has(run.out, "\n16 (10H)\n")) << run.out;    // what it interrupted had I set
+    EXPECT_TRUE(has(run.out, "INT2 on")) << run.out;
+    EXPECT_TRUE(has(run.out, "Timer 1: running, value ")) << run.out;
+    EXPECT_TRUE(has(run.out, "Breakpoint 2 at RESET+21 (main.zsx:20 in #PRINT (macros.zsx:18)) at ")) << run.out;
+
+    // A run that ends for its cycle budget (or Ctrl-C) just as the interrupt
+    // is taken keeps the interrupt's frame.
+    testing::write_file(dir / "c.cmd", "break TIMER\ncontinue\ncycles\n");
+    run = dbg(dir, "--batch -x c.cmd --acia=0x1F0 firmware.hex");
+    std::size_t end = run.out.find(" cycles, ");
+    ASSERT_NE(end, std::string::npos) << run.out;
+    std::size_t start = run.out.rfind('\n', end) + 1;
+    testing::write_file(dir / "b.cmd", "continue\nbacktrace\n");
+    run = dbg(dir, "--batch -x b.cmd --acia=0x1F0 --cycles=" + run.out.substr(start, end - start) + " firmware.hex");
+    EXPECT_TRUE(has(run.out, "Stopped after the cycle budget, TIMER (main.zsx:30)")) << run.out;
+    EXPECT_TRUE(has(run.out, ", interrupted by TIMER\n")) << run.out;
 }
 
 TEST(DebuggerTool, BadCommandLinesAndFiles) {
