@@ -289,27 +289,47 @@ public:
     // One change at an edit point: `insert` types a Q there, else the Q is
     // taken out again. Returns the milliseconds to the new diagnostics.
     double change(const lsp_bench::EditPoint& p, bool insert) {
-        const std::string& file = p.file;
+        return change_all({p}, insert, {p.file});
+    }
+
+    // One didChange of a change at each of `points` (of one file, applied
+    // from the last to the first so that each stands where it was), then
+    // waits for the new diagnostics of every file in `watched`: errors
+    // after typing, none after taking out.
+    double change_all(std::vector<lsp_bench::EditPoint> points, bool insert, std::vector<std::string> watched) {
+        const std::string& file = points.front().file;
         std::string uri = uri_of(fw_.dir + "/" + file);
         std::int64_t version = ++versions_[file];
-        json range{{"start", {{"line", p.line}, {"character", p.column}}},
-                   {"end", {{"line", p.line}, {"character", p.column + (insert ? 0 : 1)}}}};
-        json params{{"textDocument", {{"uri", uri}, {"version", version}}},
-                    {"contentChanges", json::array({{{"range", range}, {"text", insert ? "Q" : ""}}})}};
+        std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) {
+            return a.line != b.line ? a.line > b.line : a.column > b.column;
+        });
+        json changes = json::array();
+        for (const lsp_bench::EditPoint& p : points) {
+            json range{{"start", {{"line", p.line}, {"character", p.column}}},
+                       {"end", {{"line", p.line}, {"character", p.column + (insert ? 0 : 1)}}}};
+            changes.push_back({{"range", range}, {"text", insert ? "Q" : ""}});
+        }
+        json params{{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", changes}};
+        std::map<std::string, bool> waiting;
+        for (const std::string& w : watched) waiting[uri_of(fw_.dir + "/" + w)] = true;
         auto start = Clock::now();
         server_.notify("textDocument/didChange", params);
-        json published = server_.await([&](const json& m) {
-            return m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri &&
-                   m["params"].value("version", std::int64_t{-1}) == version;
-        });
-        double ms = ms_since(start);
-        bool errors = !published["params"]["diagnostics"].empty();
-        if (errors != insert) {
-            throw std::runtime_error("the diagnostics of " + file + " line " + std::to_string(p.line + 1) + " are " +
-                                     published["params"]["diagnostics"].dump() + " after " + (insert ? "typing" : "removing") +
-                                     " a character");
+        while (!waiting.empty()) {
+            json published = server_.await([&](const json& m) {
+                if (m.value("method", "") != "textDocument/publishDiagnostics") return false;
+                const json& p = m["params"];
+                std::string u = p["uri"];
+                return waiting.count(u) != 0 && (u != uri || p.value("version", std::int64_t{-1}) == version);
+            });
+            const json& p = published["params"];
+            if (p["diagnostics"].empty() == insert) {
+                throw std::runtime_error("the diagnostics of " + p["uri"].get<std::string>() + " are " +
+                                         p["diagnostics"].dump().substr(0, 400) + " after " +
+                                         (insert ? "typing" : "taking out") + " a character in " + file);
+            }
+            waiting.erase(p["uri"].get<std::string>());
         }
-        return ms;
+        return ms_since(start);
     }
 
     // `count` changes at `points` in turn, a character typed then taken out;
@@ -327,6 +347,11 @@ public:
             if (after) after(i + 1);
         }
         return f;
+    }
+
+    // Takes out the character the last change typed, if it typed one.
+    void settle(const std::vector<lsp_bench::EditPoint>& points) {
+        if (changes_ % 2 == 1) edits(points, 1, nullptr);
     }
 
     // A request repeated `repeat` times; nothing when the server does not know it.
@@ -493,6 +518,13 @@ int run(const Options& options) {
         Figures rest = s.edits(points_in(fw, defs), options.edits, nullptr);
         row("open, the first analyses and the first change", Figures{{first}});
         row("change -> diagnostics", rest);
+        // A register's name changed where it is defined: every use in every module is an error.
+        s.settle(points_in(fw, defs));
+        Figures renames;
+        for (int i = 0; i < std::max(2, options.edits / 10); ++i) {
+            renames.ms.push_back(s.change_all({fw.rename_point}, i % 2 == 0, fw.modules));
+        }
+        row("change making errors in every module -> diagnostics", renames);
         std::printf("  memory: at the end %s\n", memory_text(s.memory()).c_str());
         s.finish();
     }
@@ -509,6 +541,13 @@ int run(const Options& options) {
         });
         row("open, the first analyses and the first change", Figures{{first}});
         row("change -> diagnostics", rest);
+        // One didChange with a change at every edit point, as a replace-all
+        // sends it, then one that undoes them.
+        std::vector<lsp_bench::EditPoint> all = points_in(fw, fw.single);
+        s.settle(all);
+        Figures many;
+        for (int i = 0; i < std::max(2, options.edits / 10); ++i) many.ms.push_back(s.change_all(all, i % 2 == 0, {fw.single}));
+        row("one didChange of " + std::to_string(all.size()) + " changes -> diagnostics", many);
         header("Requests on " + fw.single);
         requests(s, fw, fw.single, options.repeat);
         std::printf("  memory: after the first analyses %s\n", memory_text(open_memory).c_str());

@@ -139,6 +139,7 @@ public:
         write_file(dir + "/include/defs.zsx", defs);
         write_file(dir + "/include/macros.zsx", macros);
         for (std::size_t line : define_edits_) fw.edit_points.push_back({"include/defs.zsx", line, define_edit_column_});
+        fw.rename_point = {"include/defs.zsx", rename_line_, 1};
         std::string toml = "# The generated firmware of bench/lsp_bench\ninclude = [\"include\"]\nchip = \"TMS7000\"\nmodules = [";
         for (std::size_t k = 0; k < fw.modules.size(); ++k) toml += (k ? ", \"" : "\"") + fw.modules[k] + "\"";
         toml += "]\n\n[commands]\nassemble = \"make\"\n";
@@ -171,6 +172,7 @@ private:
         for (std::size_t i = 0; i < 96; ++i) {
             std::string name = REGISTER_WORDS[i % 8] + letters(i / 8);
             names_.registers.push_back(name);
+            if (i == 0) rename_line_ = count(s);
             s += statement(name, "DEFINE", "R" + std::to_string(20 + i));
         }
         s += "*\n* Constants\n";
@@ -342,7 +344,7 @@ private:
     Random random_;
     Names names_;
     std::vector<std::size_t> define_edits_;
-    std::size_t edit_column_ = 0, define_edit_column_ = 0;
+    std::size_t edit_column_ = 0, define_edit_column_ = 0, rename_line_ = 0;
 };
 
 }  // namespace

@@ -27,6 +27,9 @@ struct Firmware {
     std::size_t module_lines = 0;      // of the modules and include files, each counted once
     std::size_t single_lines = 0;
     std::vector<EditPoint> edit_points;
+    // In the label of a register's DEFINE that every module uses: typing
+    // there makes an error at each use.
+    EditPoint rename_point;
 };
 
 // Writes the firmware into `dir` (which must exist); throws std::runtime_error
