@@ -138,6 +138,9 @@ public:
         return await([id](const json& m) { return m.contains("id") && m["id"] == id && !m.contains("method"); });
     }
 
+    // When the last message `await` returned had come in whole (before it was parsed).
+    Clock::time_point arrived() const { return arrived_; }
+
     // A field of /proc/PID/status in KiB (VmHWM, VmRSS).
     long status_kib(const std::string& field) const {
         std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
@@ -167,6 +170,7 @@ private:
         if (n < 0) return errno == EINTR || errno == EAGAIN;
         if (n == 0) return false;
         input_.append(buffer, static_cast<std::size_t>(n));
+        read_at_ = Clock::now();
         return true;
     }
     std::optional<json> take_frame() {
@@ -179,6 +183,7 @@ private:
         json m = json::parse(input_.begin() + static_cast<std::ptrdiff_t>(end + 4),
                              input_.begin() + static_cast<std::ptrdiff_t>(end + 4 + length));
         at_ = end + 4 + length;
+        arrived_ = read_at_;
         if (at_ > (1u << 20)) {
             input_.erase(0, at_);
             at_ = 0;
@@ -186,6 +191,7 @@ private:
         return m;
     }
 
+    Clock::time_point read_at_, arrived_;
     pid_t pid_ = -1;
     int in_ = -1, out_ = -1;
     std::string input_;
@@ -310,6 +316,7 @@ public:
             changes.push_back({{"range", range}, {"text", insert ? "Q" : ""}});
         }
         json params{{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", changes}};
+        published_ = 0;
         std::map<std::string, bool> waiting;
         for (const std::string& w : watched) waiting[uri_of(fw_.dir + "/" + w)] = true;
         auto start = Clock::now();
@@ -327,9 +334,10 @@ public:
                                          p["diagnostics"].dump().substr(0, 400) + " after " +
                                          (insert ? "typing" : "taking out") + " a character in " + file);
             }
+            published_ += p["diagnostics"].size();
             waiting.erase(p["uri"].get<std::string>());
         }
-        return ms_since(start);
+        return std::chrono::duration<double, std::milli>(server_.arrived() - start).count();
     }
 
     // `count` changes at `points` in turn, a character typed then taken out;
@@ -362,7 +370,7 @@ public:
             auto start = Clock::now();
             server_.request(id, method, params);
             json answer = server_.response(id);
-            double ms = ms_since(start);
+            double ms = std::chrono::duration<double, std::milli>(server_.arrived() - start).count();
             if (answer.contains("error")) {
                 int code = answer["error"].value("code", 0);
                 note = code == -32601 ? "not served yet (-32601): skipped"
@@ -375,6 +383,7 @@ public:
         return f;
     }
 
+    std::size_t published() const { return published_; }
     Memory memory() const { return {server_.status_kib("VmHWM"), server_.status_kib("VmRSS")}; }
     int finish() { return server_.finish(); }
     const std::string& text(const std::string& file) { return texts_[file]; }
@@ -397,6 +406,7 @@ private:
     json capabilities_;
     int next_id_ = 1;
     int changes_ = 0;  // made so far: even ones type, odd ones take out
+    std::size_t published_ = 0;  // diagnostics in the publications the last change waited for
     std::map<std::string, std::string> texts_;
     std::map<std::string, std::int64_t> versions_;
 };
@@ -478,7 +488,8 @@ int run(const Options& options) {
     std::printf("firmware in %s: %zu lines in %zu modules and %zu include files; %s of %zu lines\n", fw.dir.c_str(),
                 fw.module_lines, fw.modules.size(), fw.includes.size(), fw.single.c_str(), fw.single_lines);
     std::printf("each change types a character in the middle of a line or takes it out again (one error made or\n"
-                "mended); times in milliseconds, from the change to the diagnostics of its version.\n");
+                "mended); times in milliseconds, from the change sent to the diagnostics of its version received\n"
+                "(before they are parsed).\n");
 
     const std::string module = fw.modules[0];
     Memory after_open, after_100{-1, -1}, at_end;
@@ -518,13 +529,16 @@ int run(const Options& options) {
         Figures rest = s.edits(points_in(fw, defs), options.edits, nullptr);
         row("open, the first analyses and the first change", Figures{{first}});
         row("change -> diagnostics", rest);
-        // A register's name changed where it is defined: every use in every module is an error.
+        // The name of the register every routine tests changed where it is
+        // defined: each use in every module is an error.
         s.settle(points_in(fw, defs));
         Figures renames;
+        std::size_t made = 0;
         for (int i = 0; i < std::max(2, options.edits / 10); ++i) {
             renames.ms.push_back(s.change_all({fw.rename_point}, i % 2 == 0, fw.modules));
+            if (i == 0) made = s.published();
         }
-        row("change making errors in every module -> diagnostics", renames);
+        row("change making errors in every module -> diagnostics", renames, std::to_string(made) + " diagnostics");
         std::printf("  memory: at the end %s\n", memory_text(s.memory()).c_str());
         s.finish();
     }

@@ -169,10 +169,11 @@ private:
             s += statement(name, "DEFINE", "P" + std::to_string(4 + i), std::string(COMMENT_WORDS[i % 10]));
         }
         s += "*\n* Register map: A and B are R0 and R1, R2:R3 the table pointer.\n";
+        rename_line_ = count(s);
+        s += statement("FLAGS", "DEFINE", "R19", "tested by every routine");
         for (std::size_t i = 0; i < 96; ++i) {
             std::string name = REGISTER_WORDS[i % 8] + letters(i / 8);
             names_.registers.push_back(name);
-            if (i == 0) rename_line_ = count(s);
             s += statement(name, "DEFINE", "R" + std::to_string(20 + i));
         }
         s += "*\n* Constants\n";
@@ -313,7 +314,7 @@ private:
             if (!m.externs.empty() && random_.chance(60)) s += statement("", "CALL", "@" + pick(m.externs));
             if (r > 0 && random_.chance(50)) s += statement("", "CALL", "@" + m.routines[random_.next(static_cast<std::uint32_t>(r))]);
             for (std::uint32_t i = 0, n = 1 + random_.next(3); i < n; ++i) s += plain(m, table, vars);
-            s += statement("", "BTJO", "%01H,A," + name + "2");
+            s += statement("", "BTJO", "%01H,FLAGS," + name + "2");
             s += statement("", "INC", pick(names_.registers));
             s += statement(name + "2", "MOV", "A," + pick(names_.registers));
             s += statement("", "POP", "B") + statement("", "RETS");

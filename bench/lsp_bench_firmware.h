@@ -27,8 +27,8 @@ struct Firmware {
     std::size_t module_lines = 0;      // of the modules and include files, each counted once
     std::size_t single_lines = 0;
     std::vector<EditPoint> edit_points;
-    // In the label of a register's DEFINE that every module uses: typing
-    // there makes an error at each use.
+    // In the label of the DEFINE of a register every routine uses: typing
+    // there makes an error at each use, in every module.
     EditPoint rename_point;
 };
 

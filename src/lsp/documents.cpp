@@ -90,9 +90,7 @@ std::string normal_path(std::string_view path) {
 }
 
 LineIndex::LineIndex(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') starts_.push_back(i + 1);
-    }
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) starts_.push_back(i + 1);
 }
 
 std::string_view LineIndex::line(std::string_view text, std::size_t line) const {
