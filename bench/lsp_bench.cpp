@@ -476,8 +476,8 @@ int run(const Options& options) {
     std::string dir = options.keep;
     bool remove = dir.empty();
     if (remove) {
-        char pattern[] = "/tmp/lsp_bench.XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+        std::string pattern = (std::filesystem::temp_directory_path() / "lsp_bench.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
         dir = pattern;
     } else {
         std::filesystem::create_directories(dir);
