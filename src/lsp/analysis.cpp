@@ -135,7 +135,10 @@ public:
         return std::make_unique<MemoryOutputText>(target);
     }
 
-    std::string host_path_of(const std::string& name) override { return resolve(name); }
+    // The object stays in memory: its name is not looked for on disk.
+    std::string host_path_of(const std::string& name) override {
+        return name == OBJECT_NAME ? request_.base_dir + "/" + OBJECT_NAME : resolve(name);
+    }
 
     bool write_whole_file(const std::string& name, std::string_view bytes, std::string& reason) override {
         if (bytes.size() > MAX_ANALYSED_FILE) {

@@ -90,9 +90,7 @@ std::string normal_path(std::string_view path) {
 }
 
 LineIndex::LineIndex(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') starts_.push_back(i + 1);
-    }
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) starts_.push_back(i + 1);
 }
 
 std::string_view LineIndex::line(std::string_view text, std::size_t line) const {
@@ -111,24 +109,48 @@ std::size_t LineIndex::offset_of(std::string_view text, Position position, Posit
     return starts_[position.line] + byte_of_character(line_text, position.character, encoding);
 }
 
+void LineIndex::replace(std::size_t from, std::size_t to, std::string_view replacement) {
+    // The starts after a line end in [from, to) lie in (from, to].
+    auto first = std::upper_bound(starts_.begin(), starts_.end(), from);
+    auto last = std::upper_bound(first, starts_.end(), to);
+    std::size_t removed = to - from;
+    for (auto it = last; it != starts_.end(); ++it) *it = *it - removed + replacement.size();
+    std::vector<std::size_t> added;
+    for (std::size_t i = replacement.find('\n'); i != std::string_view::npos; i = replacement.find('\n', i + 1)) {
+        added.push_back(from + i + 1);
+    }
+    // Overwrites what it can, then erases or inserts the difference.
+    auto kept = static_cast<std::size_t>(last - first);
+    std::size_t common = std::min(kept, added.size());
+    std::copy(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(common), first);
+    auto at = first + static_cast<std::ptrdiff_t>(common);
+    if (kept > common) starts_.erase(at, last);
+    else starts_.insert(at, added.begin() + static_cast<std::ptrdiff_t>(common), added.end());
+}
+
+void Document::judge() {
+    if (text.size() > MAX_DOCUMENT) refusal = "is larger than " + std::to_string(MAX_DOCUMENT >> 20) + " MiB";
+    else if (nul_bytes_ != 0) refusal = "holds a NUL byte: it is not a text file";
+    else refusal.clear();
+}
+
 void Document::set_text(std::string new_text) {
     text = std::move(new_text);
     lines = LineIndex(text);
-    if (text.size() > MAX_DOCUMENT) refusal = "is larger than " + std::to_string(MAX_DOCUMENT >> 20) + " MiB";
-    else if (text.find('\0') != std::string::npos) refusal = "holds a NUL byte: it is not a text file";
-    else refusal.clear();
+    nul_bytes_ = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\0'));
+    judge();
 }
 
 void Document::replace(Position start, Position end, std::string_view replacement, PositionEncoding encoding) {
     std::size_t from = lines.offset_of(text, start, encoding);
     std::size_t to = lines.offset_of(text, end, encoding);
     if (to < from) std::swap(from, to);
-    std::string changed;
-    changed.reserve(text.size() - (to - from) + replacement.size());
-    changed.append(text, 0, from);
-    changed.append(replacement);
-    changed.append(text, to, std::string::npos);
-    set_text(std::move(changed));
+    auto range = text.begin() + static_cast<std::ptrdiff_t>(from);
+    nul_bytes_ -= static_cast<std::size_t>(std::count(range, range + static_cast<std::ptrdiff_t>(to - from), '\0'));
+    nul_bytes_ += static_cast<std::size_t>(std::count(replacement.begin(), replacement.end(), '\0'));
+    text.replace(from, to - from, replacement);
+    lines.replace(from, to, replacement);
+    judge();
 }
 
 Document& DocumentStore::open(std::string uri, std::string path, std::string language, std::int64_t version,

@@ -46,6 +46,11 @@ public:
     std::string_view line(std::string_view text, std::size_t line) const;
     // The byte offset of a position (clamped to the line and the text).
     std::size_t offset_of(std::string_view text, Position position, PositionEncoding encoding) const;
+    // Follows the replacement of the bytes [from, to) of the text by
+    // `replacement`: the line starts inside the range go, those of the
+    // replacement come, the later ones move. Costs the number of lines,
+    // not the size of the text.
+    void replace(std::size_t from, std::size_t to, std::string_view replacement);
 
 private:
     std::vector<std::size_t> starts_{0};
@@ -62,8 +67,14 @@ struct Document {
     std::string refusal;
 
     void set_text(std::string text);
-    // One change of didChange: the range (in `encoding`) replaced by `replacement`.
+    // One change of didChange: the range (in `encoding`) replaced by
+    // `replacement`, in place: the text is not copied, the line index is
+    // updated rather than built again.
     void replace(Position start, Position end, std::string_view replacement, PositionEncoding encoding);
+
+private:
+    void judge();
+    std::size_t nul_bytes_ = 0;  // in the text
 };
 
 class DocumentStore {

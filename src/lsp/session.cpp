@@ -235,6 +235,8 @@ void Session::reanalyse(const std::string& root) {
     }
     Root& entry = roots_[root];
     entry.from_workspace = from_workspace;
+    // The old analysis goes first: two of a large source are never held at once.
+    entry.analysis = Analysis{};
     entry.analysis = analyse(request);
     entry.analysis.generation = ++generation_;
 }
