@@ -136,6 +136,7 @@ void Document::judge() {
 
 void Document::set_text(std::string new_text) {
     text = std::move(new_text);
+    lexed_.reset();
     lines = LineIndex(text);
     nul_bytes_ = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\0'));
     judge();
@@ -149,8 +150,14 @@ void Document::replace(Position start, Position end, std::string_view replacemen
     nul_bytes_ -= static_cast<std::size_t>(std::count(range, range + static_cast<std::ptrdiff_t>(to - from), '\0'));
     nul_bytes_ += static_cast<std::size_t>(std::count(replacement.begin(), replacement.end(), '\0'));
     text.replace(from, to - from, replacement);
+    lexed_.reset();
     lines.replace(from, to, replacement);
     judge();
+}
+
+const std::vector<LexLine>& Document::lexed() const {
+    if (!lexed_) lexed_ = std::make_shared<const std::vector<LexLine>>(lex_source(text));
+    return *lexed_;
 }
 
 Document& DocumentStore::open(std::string uri, std::string path, std::string language, std::int64_t version,

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lsp/lexical.h"
 #include "lsp/positions.h"
 
 namespace tms7::lsp {
@@ -71,10 +73,14 @@ struct Document {
     // `replacement`, in place: the text is not copied, the line index is
     // updated rather than built again.
     void replace(Position start, Position end, std::string_view replacement, PositionEncoding encoding);
+    // The text's lines as the lexer reads them (macro bodies marked), made on
+    // first use after each change and kept until the next.
+    const std::vector<LexLine>& lexed() const;
 
 private:
     void judge();
     std::size_t nul_bytes_ = 0;  // in the text
+    mutable std::shared_ptr<const std::vector<LexLine>> lexed_;
 };
 
 class DocumentStore {

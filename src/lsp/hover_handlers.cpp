@@ -101,7 +101,7 @@ std::optional<std::string> hover_text(Session& session, const RequestPlace& at, 
 
 json hover(Session& session, const json& params) {
     RequestPlace at = request_place(session, params);
-    std::vector<LexLine> lines = lex_source(at.document->text);
+    const std::vector<LexLine>& lines = at.document->lexed();
     if (at.line >= lines.size()) return nullptr;
     const LexLine& line = lines[at.line];
     const LexToken* token = token_at(line, at.byte);
