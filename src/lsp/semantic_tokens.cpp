@@ -34,7 +34,11 @@ const std::vector<std::string>& semantic_token_modifiers() {
 }
 
 std::vector<SemanticToken> semantic_tokens(std::string_view text, const std::set<std::string>& known_macros) {
-    std::vector<LexLine> lines = lex_source(text);
+    return semantic_tokens(text, lex_source(text), known_macros);
+}
+
+std::vector<SemanticToken> semantic_tokens(std::string_view text, const std::vector<LexLine>& lines,
+                                           const std::set<std::string>& known_macros) {
     std::vector<std::string_view> texts = split_source_lines(text);
     std::set<std::string> macros = known_macros;
     // Names of the macros the text defines.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lsp/lexical.h"
 #include "lsp/positions.h"
 
 namespace tms7::lsp {
@@ -57,6 +58,9 @@ struct SemanticToken {
 // include files; macros defined in the text itself are found there. A call
 // of a macro known in neither way is left without a token.
 std::vector<SemanticToken> semantic_tokens(std::string_view text, const std::set<std::string>& known_macros = {});
+// The same over the text's lines already lexed (lex_source of `text`).
+std::vector<SemanticToken> semantic_tokens(std::string_view text, const std::vector<LexLine>& lines,
+                                           const std::set<std::string>& known_macros);
 
 // The protocol's data array: five numbers per token (delta line, delta start,
 // length, type, modifiers), start and length in the protocol's characters as

@@ -25,7 +25,7 @@ std::set<std::string> known_macros(Session& session, const Document& document) {
 
 json tokens_of(Session& session, const json& params, bool in_range) {
     const Document& document = session.open_document(params);
-    std::vector<SemanticToken> tokens = semantic_tokens(document.text, known_macros(session, document));
+    std::vector<SemanticToken> tokens = semantic_tokens(document.text, document.lexed(), known_macros(session, document));
     if (in_range) {
         const json& range = params.at("range");
         std::uint32_t first = line_of(range.at("start"));
