@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "lsp/documents.h"
 #include "lsp/project_config.h"
@@ -34,6 +35,21 @@ std::vector<std::string> messages_of(const json* list) {
         for (const json& d : *list) out.push_back(d["message"].get<std::string>());
     }
     return out;
+}
+
+// Opens `file` (written with `text`) in a client of the workspace `dir` and
+// returns the diagnostics published for it once the delay has passed: null
+// when none were.
+std::optional<json> diagnostics_on_open(LspClient& client, const fs::path& dir, const fs::path& file,
+                                        const std::string& text) {
+    write(file, text);
+    client.initialize(workspace(dir));
+    client.notify("textDocument/didOpen", open_params(file, text));
+    client.wait();
+    std::vector<json> messages = client.take();
+    const json* list = LspClient::diagnostics(messages, uri(file));
+    if (list == nullptr) return std::nullopt;
+    return *list;
 }
 
 }  // namespace
@@ -212,14 +228,9 @@ TEST(LspDiagnostics, ExpansionErrorsPointIntoTheMacroBody) {
         "        ENDMAC\n";
     const std::string main = "$macros\n        #TWICE  NOWHERE\n        END\n";
     write(dir / "macros.zsx", macros);
-    write(dir / "main.zsx", main);
     LspClient client;
-    client.initialize(workspace(dir));
-    client.notify("textDocument/didOpen", open_params(dir / "main.zsx", main));
-    client.wait();
-    auto messages = client.take();
-    const json* list = LspClient::diagnostics(messages, uri(dir / "main.zsx"));
-    ASSERT_NE(list, nullptr);
+    std::optional<json> list = diagnostics_on_open(client, dir, dir / "main.zsx", main);
+    ASSERT_TRUE(list.has_value());
     ASSERT_FALSE(list->empty());
     const json& d = (*list)[0];
     EXPECT_EQ(d["message"], "Undefined label: NOWHERE");
@@ -239,17 +250,12 @@ TEST(LspDiagnostics, ExpansionErrorsPointIntoTheMacroBody) {
 TEST(LspDiagnostics, RunawayMacroEndsAndTheServerGoesOn) {
     fs::path dir = scratch_dir("lsp_runaway");
     const std::string main = "        MACRO   #AGAIN\n        NOP\n        #AGAIN\n        ENDMAC\n        #AGAIN\n        END\n";
-    write(dir / "main.zsx", main);
     LspClient client;
-    client.initialize(workspace(dir));
-    client.notify("textDocument/didOpen", open_params(dir / "main.zsx", main));
-    client.wait();
-    auto messages = client.take();
-    const json* list = LspClient::diagnostics(messages, uri(dir / "main.zsx"));
-    ASSERT_NE(list, nullptr);
+    std::optional<json> list = diagnostics_on_open(client, dir, dir / "main.zsx", main);
+    ASSERT_TRUE(list.has_value());
     EXPECT_FALSE(list->empty());
     client.request(7, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri(dir / "main.zsx")}}}});
-    messages = client.take();
+    std::vector<json> messages = client.take();
     const json* answer = LspClient::response(messages, 7);
     ASSERT_NE(answer, nullptr);
     EXPECT_TRUE(answer->contains("result")) << answer->dump();
