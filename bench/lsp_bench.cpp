@@ -571,7 +571,7 @@ int run(const Options& options) {
     }
     {
         Session s(options, fw, std::nullopt);
-        header("Changes to " + module + " with the default debounce delay (150 ms)");
+        header("Changes to " + module + " with the default debounce delay (30 ms)");
         s.open(module);
         s.edits(points_in(fw, module), 1, nullptr);
         Figures rest = s.edits(points_in(fw, module), std::min(options.edits, 20), nullptr);

@@ -75,7 +75,7 @@ private:
 void register_features(Registry& registry);
 
 struct ServerOptions {
-    std::int64_t debounce_ms = 150;  // after a change, before the analysis
+    std::int64_t debounce_ms = 30;  // after a change, before the analysis: an analysis of 20,000 lines takes about 10 ms
     std::string tms7inc;             // the environment's TMS7INC
 };
 
