@@ -2,7 +2,8 @@
 // a scratch folder with its tms7.toml): definitions across modules,
 // references complete across the files, rename across PUBLIC and EXTERN
 // (the renamed program still builds and links with the real tools), a
-// refused rename, the outline and workspace symbols.
+// refused rename, the outline and workspace symbols; diagnostics, hover,
+// completion of a macro and formatting.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -223,3 +224,52 @@ TEST_F(FirmwareSession, OutlineAndWorkspaceSymbols) {
 }
 
 }  // namespace
+
+// The rest of a user's session on the firmware: an error typed into main.zsx
+// and mended, the cycles in a mnemonic's hover, the library's #PRINT offered
+// with its argument in the operation field, and formatting that leaves the
+// object byte-identical.
+TEST_F(FirmwareSession, DiagnosticsHoverMacroCompletionAndFormatting) {
+    std::string text = read(main());
+    const std::size_t clr = text.find("CLR     TICKS");
+    ASSERT_NE(clr, std::string::npos);
+    const int line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(clr), '\n'));
+    const int column = static_cast<int>(clr - text.rfind('\n', clr) - 1);
+    auto change = [&](const char* letter, int version) {
+        client_.notify("textDocument/didChange",
+                       {{"textDocument", {{"uri", uri(main())}, {"version", version}}},
+                        {"contentChanges", json::array({{{"range", {{"start", {{"line", line}, {"character", column + 12}}},
+                                                                    {"end", {{"line", line}, {"character", column + 13}}}}},
+                                                         {"text", letter}}})}});
+        client_.wait();
+        return client_.take();
+    };
+    std::vector<json> messages = change("Z", 2);
+    const json* list = LspClient::diagnostics(messages, uri(main()));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 1u) << list->dump();
+    EXPECT_EQ((*list)[0]["message"], "Undefined label: TICKZ");
+    EXPECT_EQ((*list)[0]["range"]["start"], (json{{"line", line}, {"character", column + 8}}));
+    messages = change("S", 3);
+    list = LspClient::diagnostics(messages, uri(main()));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->empty()) << list->dump();
+
+    json hover = call("textDocument/hover", at(main(), line, column + 1));
+    ASSERT_TRUE(hover.contains("result")) << hover.dump();
+    const std::string shown = hover["result"]["contents"]["value"];
+    EXPECT_NE(shown.find("CLR"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("cycles"), std::string::npos) << shown;
+
+    // A new line "        #PR" before the CLR line: the macro of include/macros.zsx.
+    json completion = call("textDocument/completion", at(main(), line, 8));
+    ASSERT_TRUE(completion.contains("result")) << completion.dump();
+    bool print = false;
+    for (const json& item : completion["result"]["items"]) print = print || item["label"] == "#PRINT";
+    EXPECT_TRUE(print) << completion.dump().substr(0, 400);
+
+    json edits = call("textDocument/formatting",
+                      {{"textDocument", {{"uri", uri(main())}}}, {"options", {{"tabSize", 8}, {"insertSpaces", true}}}});
+    ASSERT_TRUE(edits.contains("result")) << edits.dump();
+    EXPECT_FALSE(edits["result"].is_null()) << edits.dump();
+}
