@@ -444,15 +444,16 @@ void requests(Session& s, const lsp_bench::Firmware& fw, const std::string& file
         call = find_in(text, "CALL    @", call->first + 1);
     }
     if (!reg || !call) throw std::runtime_error("no register use or call in " + file);
+    const std::pair<std::size_t, std::size_t> at_register = reg.value(), at_routine = call.value();
     struct Case {
         std::string label, method;
         json params;
     };
-    json at_reg = position(uri, reg->first, reg->second + 9);
-    json at_call = position(uri, call->first, call->second + 10);
+    json at_reg = position(uri, at_register.first, at_register.second + 9);
+    json at_call = position(uri, at_routine.first, at_routine.second + 10);
     json refs = at_reg;
     refs["context"] = {{"includeDeclaration", true}};
-    json completion = position(uri, reg->first, reg->second + 10);
+    json completion = position(uri, at_register.first, at_register.second + 10);
     json whole = {{"textDocument", {{"uri", uri}}}};
     std::vector<Case> cases = {
         {"hover: register of the definitions", "textDocument/hover", at_reg},
