@@ -332,6 +332,27 @@ and a colon, a \"*\" or a \"$\" moves to column 0."
   (add-to-list 'compilation-error-regexp-alist-alist tms7000-compilation-regexp)
   (add-to-list 'compilation-error-regexp-alist 'tms7000))
 
+(defconst tms7000-project-markers '("tms7.toml" "Makefile" "makefile")
+  "Files that mark the folder of a TMS7000 project, as for Neovim.")
+
+(defun tms7000-project-find (dir)
+  "The project of the TMS7000 source in DIR, for project.el and eglot.
+It is the nearest folder above DIR holding one of
+`tms7000-project-markers'.  Eglot gives this folder to tms7lsp as the
+workspace root, against which the names of include lines are read, as
+the assembler reads them in a build run there."
+  (when (derived-mode-p 'tms7000-mode)
+    (let ((root (locate-dominating-file
+                 dir (lambda (d)
+                       (let ((found nil))
+                         (dolist (m tms7000-project-markers found)
+                           (when (file-exists-p (expand-file-name m d))
+                             (setq found t))))))))
+      (and root (cons 'transient (expand-file-name root))))))
+
+(with-eval-after-load 'project
+  (add-hook 'project-find-functions #'tms7000-project-find))
+
 (with-eval-after-load 'eglot
   (add-to-list 'eglot-server-programs '(tms7000-mode "tms7lsp" "--stdio")))
 

@@ -94,7 +94,7 @@ std::vector<CompletionEntry> macro_entries(const SourceFacts& facts) {
 }
 
 // The symbols that the statement at the line can name: those of its
-// module, with the item kind of each in `kinds`.
+// module that are defined or declared, with the item kind of each in `kinds`.
 std::vector<CompletionEntry> symbol_entries(const Analysis& analysis, const std::string& path, std::uint32_t line,
                                             std::vector<int>& kinds) {
     const SourceFacts& facts = analysis.facts;
@@ -104,6 +104,9 @@ std::vector<CompletionEntry> symbol_entries(const Analysis& analysis, const std:
     for (const FactSymbol& s : facts.symbols) {
         if (s.kind == FactSymbolKind::macro || s.kind == FactSymbolKind::module) continue;
         if (module != FACT_NONE && s.module != module && s.module != FACT_NONE) continue;
+        // A name only used, never defined nor declared, is most often the
+        // one being typed, which the last analysis saw as it stood.
+        if (s.definition.file == FACT_NONE && s.declarations.empty()) continue;
         out.push_back(symbol_completion(s));
         kinds.push_back(item_kind(out.back(), &s));
     }

@@ -3,6 +3,7 @@
 // and flags), a directive, a register or peripheral register of the
 // project's chip, a symbol of the analysis (its value at that line for SET),
 // a macro, or an include file's name.
+#include <algorithm>
 #include <optional>
 
 #include "lsp/editing_support.h"
@@ -47,6 +48,19 @@ std::optional<std::string> include_hover(const SourceFacts& facts, std::uint32_t
     return std::nullopt;
 }
 
+// Where the module making an EXTERN name PUBLIC defines it, among the
+// workspace's sources: "lib.zsx, line 24"; empty when none does.
+std::string public_definition(Session& session, const std::string& path, const NavNode& node) {
+    std::vector<const Analysis*> analyses = session.workspace_analyses();
+    for (const Analysis* a : session.analyses_of(path)) {
+        if (std::find(analyses.begin(), analyses.end(), a) == analyses.end()) analyses.push_back(a);
+    }
+    std::vector<NavPlace> places = definitions_of(symbol_group(session.indexes(), analyses, node));
+    if (places.empty()) return {};
+    const NavPlace& p = places.front();
+    return p.path.substr(p.path.rfind('/') + 1) + ", line " + std::to_string(p.line);
+}
+
 std::optional<std::string> hover_text(Session& session, const RequestPlace& at, const LexLine& line,
                                       const LexToken& token) {
     std::string_view word = at.line_text.substr(token.column, token.length);
@@ -86,13 +100,13 @@ std::optional<std::string> hover_text(Session& session, const RequestPlace& at, 
                 const FactSymbol& s = facts->symbols[symbol];
                 const FactSetValue* set =
                     s.kind == FactSymbolKind::set ? set_value_at(*facts, symbol, file, fact_line) : nullptr;
-                text = symbol_hover(s, fact_file_name(*facts, s.definition.file), set);
+                std::string public_place;
+                if (s.kind == FactSymbolKind::external) public_place = public_definition(session, at.path, target->node);
+                text = symbol_hover(s, fact_file_name(*facts, s.definition.file), set, public_place);
             }
         }
         // A peripheral register's name of the chip, also when the source gives it a value.
-        {
-            if (auto reg = register_hover(word, chip)) text = text ? *text + "\n---\n\n" + *reg : *reg;
-        }
+        if (auto reg = register_hover(word, chip, text.has_value())) text = text ? *text + "\n---\n\n" + *reg : *reg;
         return text;
     }
     default: return std::nullopt;

@@ -73,7 +73,7 @@ std::optional<RegisterWord> register_word(std::string_view word) {
                         static_cast<std::uint8_t>(value)};
 }
 
-std::optional<std::string> register_hover(std::string_view word, std::string_view chip_name) {
+std::optional<std::string> register_hover(std::string_view word, std::string_view chip_name, bool source_defines) {
     const ChipRegisters& chip = chip_or_default(chip_name);
     if (same_ignoring_case(word, "A")) {
         return "**A**: the accumulator, register R0 of the register file (address 0000H). MPY leaves the high "
@@ -94,10 +94,13 @@ std::optional<std::string> register_hover(std::string_view word, std::string_vie
     const PeripheralRegister* r = find_peripheral_register(chip.peripheral_file, word);
     if (r == nullptr) return std::nullopt;
     std::string p = "P" + std::to_string(r->number);
-    return "**" + upper_text(word) + "**: on the " + std::string(chip.name) + " " + p + " (address " +
-           hex_number(0x100u + r->number, 4) + "), " + std::string(r->role) +
-           ".\n\nThe assembler knows no such name: write `" + p + "`, or define it (`" + upper_text(word) +
-           " EQU " + p + "`).\n";
+    std::string md = "**" + upper_text(word) + "**: on the " + std::string(chip.name) + " " + p + " (address " +
+                     hex_number(0x100u + r->number, 4) + "), " + std::string(r->role) + ".\n";
+    if (!source_defines) {
+        md += "\nThe assembler knows no such name: write `" + p + "`, or define it (`" + upper_text(word) + " EQU " + p +
+              "`).\n";
+    }
+    return md;
 }
 
 std::vector<CompletionEntry> register_completions(std::string_view chip_name) {

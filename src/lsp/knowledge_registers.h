@@ -27,7 +27,9 @@ std::optional<RegisterWord> register_word(std::string_view word);
 // The hover of a register word, of ST, or of a peripheral register's name on
 // `chip` (a part name as the simulator takes it, such as TMS70C02; empty or
 // unknown: the TMS7000). Nothing for any other word.
-std::optional<std::string> register_hover(std::string_view word, std::string_view chip);
+// `source_defines`: the source gives the name a value of its own, so the
+// advice to write the port or define the name is left out.
+std::optional<std::string> register_hover(std::string_view word, std::string_view chip, bool source_defines = false);
 
 // A, B, ST, Rn and Pn as snippets, and each peripheral register of `chip` by
 // its name, inserting its Pn.

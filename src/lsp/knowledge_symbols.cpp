@@ -51,7 +51,8 @@ std::string value_text(std::int32_t value) {
     return hex_number(bits, bits > 0xFF ? 4 : 2) + " (" + std::to_string(value) + ")";
 }
 
-std::string symbol_hover(const FactSymbol& symbol, std::string_view file_name, const FactSetValue* set_value) {
+std::string symbol_hover(const FactSymbol& symbol, std::string_view file_name, const FactSetValue* set_value,
+                         std::string_view public_place) {
     std::string md = "**" + symbol.name + "**: " + std::string(kind_text(symbol.kind));
     if (symbol.kind != FactSymbolKind::external && symbol.kind != FactSymbolKind::macro) {
         md += ", " + std::string(scope_text(symbol.scope));
@@ -72,6 +73,8 @@ std::string symbol_hover(const FactSymbol& symbol, std::string_view file_name, c
     }
     if (symbol.definition.file != FACT_NONE) {
         md += "Defined in " + place_text(file_name, symbol.definition.line);
+    } else if (!public_place.empty()) {
+        md += "Made PUBLIC and defined in " + std::string(public_place);
     } else {
         md += "Never defined";
     }

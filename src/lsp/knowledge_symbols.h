@@ -18,9 +18,10 @@ std::string value_text(std::int32_t value);
 // The hover of `symbol`, defined in the file named `file_name` (empty when
 // never defined): value in hexadecimal and decimal, kind, scope, segment and
 // where it is defined. `set_value`, when given, is the value of a SET symbol
-// after the line the hover is on.
+// after the line the hover is on. `public_place`, for an EXTERN name, is
+// where the module making it PUBLIC defines it ("lib.zsx, line 24").
 std::string symbol_hover(const FactSymbol& symbol, std::string_view file_name,
-                         const FactSetValue* set_value = nullptr);
+                         const FactSetValue* set_value = nullptr, std::string_view public_place = {});
 
 // The hover of macro `name` (with its #): its parameters, where it is
 // defined, and the definition's first lines in a code block.

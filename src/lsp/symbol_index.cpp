@@ -20,7 +20,7 @@ void add_unique(std::vector<FactPlace>& places, const FactPlace& p) {
 
 }  // namespace
 
-SymbolIndex::SymbolIndex(const Analysis& analysis) : analysis_(analysis) {
+SymbolIndex::SymbolIndex(const Analysis& analysis) : analysis_(analysis), generation_(analysis.generation) {
     const SourceFacts& f = analysis.facts;
     files_.resize(f.files.size());
     for (std::size_t i = 0; i < f.files.size(); ++i) {

@@ -44,7 +44,9 @@ public:
 
     const Analysis& analysis() const { return analysis_; }
     const SourceFacts& facts() const { return analysis_.facts; }
-    std::uint64_t generation() const { return analysis_.generation; }
+    // The analysis' generation when the index was built: the session
+    // replaces an analysis in place, so the analysis' own may be newer.
+    std::uint64_t generation() const { return generation_; }
 
     // The facts' index of the file at `path`, FACT_NONE when the analysis read none.
     std::uint32_t file_of(const std::string& path) const;
@@ -80,6 +82,7 @@ private:
     void add(const FactPlace& place, std::uint32_t item, OccurrenceRole role);
 
     const Analysis& analysis_;
+    std::uint64_t generation_ = 0;
     std::vector<File> files_;
     std::vector<SymbolPlaces> places_;
     std::map<std::string, std::vector<std::uint32_t>, std::less<>> by_name_;

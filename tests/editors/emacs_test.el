@@ -203,6 +203,21 @@
       (fault "the first error goes to line %d, character %d of %s" (line-number-at-pos)
              (- (point) (line-beginning-position)) (buffer-name)))))
 
+;; The project of a source is the nearest folder with tms7.toml (or a
+;; Makefile), not the source's own folder: eglot gives it to tms7lsp as the
+;; root against which include names are read.
+(require 'project)
+(let* ((root (file-name-as-directory (expand-file-name "proj" work)))
+       (src (expand-file-name "src/" root)))
+  (make-directory src t)
+  (write-region "include = [\"include\"]\n" nil (expand-file-name "tms7.toml" root))
+  (write-region " NOP\n END\n" nil (expand-file-name "main.zsx" src))
+  (with-current-buffer (find-file-noselect (expand-file-name "main.zsx" src))
+    (let ((project (project-current nil src)))
+      (unless (and project (equal (file-name-as-directory (expand-file-name (project-root project))) root))
+        (fault "the project of proj/src/main.zsx is %S, not %s" project root)))
+    (kill-buffer)))
+
 (if (null faults)
     (progn (princ "all Emacs checks passed\n") (kill-emacs 0))
   (dolist (f (nreverse faults))

@@ -109,6 +109,8 @@ TEST(LspCompletion, OperandsOfferTheModulesSymbolsAndRegisters) {
     auto one_labels = labels(one);
     EXPECT_TRUE(has(one_labels, "COUNTER")) << one.dump();
     EXPECT_FALSE(has(one_labels, "COLUMN"));  // another module's
+    // The name being typed is an undefined symbol of the analysis: no entry.
+    EXPECT_FALSE(has(one_labels, "CO")) << one.dump();
     EXPECT_EQ((*item(one, "COUNTER"))["kind"], 21);
     EXPECT_EQ((*item(one, "COUNTER"))["textEdit"]["range"]["start"]["character"], 17);  // after the %
     json two = e.call("textDocument/completion", e.at("main.zsx", 12, 19));

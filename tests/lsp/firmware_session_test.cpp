@@ -114,6 +114,29 @@ TEST_F(FirmwareSession, DefinitionsAcrossModulesAndIntoIncludeFiles) {
     EXPECT_TRUE(r["result"].is_null()) << r.dump();
 }
 
+// What a user does: go to DELAY's definition, open lib.zsx and defs.zsx
+// there (each opening assembles the sources reading it again), and go to
+// definitions once more: every answer comes from the new analyses.
+TEST_F(FirmwareSession, DefinitionsStayRightAfterTheFilesTheyLeadToAreOpened) {
+    json r = call("textDocument/definition", at(main(), 6, 16));
+    EXPECT_EQ(places(r["result"]), (std::set<std::string>{"lib.zsx:10:0"})) << r.dump();
+    fs::path defs = dir_ / "include" / "defs.zsx";
+    for (const fs::path& file : {lib(), defs}) {
+        client_.notify("textDocument/didOpen", {{"textDocument",
+                                                 {{"uri", uri(file)}, {"languageId", "tms7"}, {"version", 1},
+                                                  {"text", read(file)}}}});
+        client_.wait();
+        client_.take();
+        r = call("textDocument/definition", at(main(), 6, 16));
+        EXPECT_EQ(places(r["result"]), (std::set<std::string>{"lib.zsx:10:0"})) << r.dump();
+        EXPECT_EQ(r["result"][0]["range"]["end"]["character"], 5) << r.dump();
+        r = call("textDocument/definition", at(main(), 14, 17));
+        EXPECT_EQ(places(r["result"]), (std::set<std::string>{"defs.zsx:24:0"})) << r.dump();
+        r = call("textDocument/definition", at(lib(), 10, 1));
+        EXPECT_EQ(r["result"][0]["range"]["end"]["character"], 5) << r.dump();
+    }
+}
+
 TEST_F(FirmwareSession, ReferencesOfPutcAcrossBothSourcesAndTheMacroBody) {
     json r = call("textDocument/references", at(main(), 23, 18, {{"context", {{"includeDeclaration", false}}}}));
     EXPECT_EQ(places(r["result"]), (std::set<std::string>{"main.zsx:23:17", "macros.zsx:20:17", "macros.zsx:25:17"}))

@@ -28,8 +28,9 @@ const char* const MAIN =
     "IOCNT0  EQU     P0\n"           // 8
     "        END\n";                 // 9
 
-std::string hover_text(EditingClient& e, std::uint32_t line, std::uint32_t character) {
-    json r = e.call("textDocument/hover", e.at("main.zsx", line, character));
+std::string hover_text(EditingClient& e, std::uint32_t line, std::uint32_t character,
+                       const std::string& file = "main.zsx") {
+    json r = e.call("textDocument/hover", e.at(file, line, character));
     if (!r.contains("result") || r["result"].is_null()) return "";
     return r["result"]["contents"]["value"].get<std::string>();
 }
@@ -63,6 +64,8 @@ TEST(LspHover, WordsOfASourceInAProject) {
             EXPECT_NE(text.find(w), std::string::npos) << c.line << ":" << c.character << " wants " << w << " in\n" << text;
         }
     }
+    // The source defines IOCNT0: no advice to define it.
+    EXPECT_EQ(hover_text(e, 8, 2).find("knows no such name"), std::string::npos) << hover_text(e, 8, 2);
     // The range is the word's; blanks have no hover.
     json r = e.call("textDocument/hover", e.at("main.zsx", 7, 17));
     EXPECT_EQ(r["result"]["range"]["start"]["character"], 16);
@@ -89,6 +92,31 @@ TEST(LspHover, SymbolsOfTwoModulesAreTheirOwn) {
         EXPECT_NE(r["result"]["contents"]["value"].get<std::string>().find(wanted), std::string::npos)
             << line << ": " << r.dump();
     }
+}
+
+// An EXTERN name shows where the module making it PUBLIC defines it, in a
+// source of the workspace that is not open.
+TEST(LspHover, ExternNamesShowThePublicDefinition) {
+    EditingClient e("lsp_hover_extern");
+    e.write("lib.zsx",
+            "        NAME    LIB\n"
+            "        PUBLIC  PUTS\n"
+            "        RSEG    CODE\n"
+            "PUTS    RETS\n"
+            "        END\n");
+    e.start();
+    e.open("main.zsx",
+           "        NAME    MAIN\n"
+           "        EXTERN  PUTS,NOWHERE\n"
+           "        CALL    @PUTS\n"
+           "        CALL    @NOWHERE\n"
+           "        END\n");
+    for (auto [line, character] : {std::pair{1u, 17u}, std::pair{2u, 18u}}) {
+        std::string text = hover_text(e, line, character, "main.zsx");
+        EXPECT_NE(text.find("Made PUBLIC and defined in lib.zsx, line 4"), std::string::npos) << line << ": " << text;
+        EXPECT_EQ(text.find("Never defined"), std::string::npos) << text;
+    }
+    EXPECT_NE(hover_text(e, 3, 18, "main.zsx").find("Never defined"), std::string::npos);
 }
 
 // Requests on documents that are not open, or with broken params, are answered with errors.

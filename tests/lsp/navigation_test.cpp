@@ -203,6 +203,33 @@ TEST(NavigationExpansions, InexactUsesRefuseTheRename) {
     EXPECT_NE(plan.refusal.find("macro expansion"), std::string::npos) << plan.refusal;
 }
 
+// The session assembles a source again into the same Analysis object with
+// a newer generation: the cache must build a new index over the new text
+// instead of keeping the one over the texts just freed.
+TEST(NavigationIndexCache, AnAnalysisReplacedInPlaceGetsANewIndex) {
+    AnalysisRequest r;
+    r.root = "/mem/a.zsx";
+    r.base_dir = "/mem";
+    std::string text = "OLD NOP\n END\n";
+    r.open_texts[r.root] = &text;
+    Analysis analysis = analyse(r);
+    analysis.generation = 1;
+    IndexCache cache;
+    EXPECT_FALSE(cache.of(analysis).named("OLD").empty());
+    text = "* one more line\nNEWER NOP\n END\n";
+    analysis = Analysis{};
+    analysis = analyse(r);
+    analysis.generation = 2;
+    const SymbolIndex& ix = cache.of(analysis);
+    EXPECT_EQ(ix.generation(), 2u);
+    EXPECT_TRUE(ix.named("OLD").empty());
+    ASSERT_EQ(ix.named("NEWER").size(), 1u);
+    EXPECT_EQ(ix.line_text(ix.file_of(r.root), 2), "NEWER NOP");
+    auto t = target_at(ix, r.root, 2, 1);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->node.fact().name, "NEWER");
+}
+
 TEST(NavigationNames, TheDialectsRules) {
     FactSymbol label;
     label.name = "LOOP";
