@@ -735,7 +735,9 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
     // A watched byte changed somewhere after `from`: back there and on one
     // step at a time to the instruction that changed it. False when each
     // change had a watchpoint's condition false: the machine is at `to`
-    // again, as the slice left it, with the marks set.
+    // again with the marks set, or, where the slice ended at an interrupt
+    // handler's entry (inside a step), just past the handler's first
+    // instruction, where stepping would be.
     auto find_change = [&](std::uint64_t from, std::uint64_t to) {
         set_marks(false, address, goal == Goal::address_sp);
         replay_to(from);
@@ -750,7 +752,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             if (read_seen(e)) return true;
             if (m.cpu.cycles == before) break;
         }
-        if (m.cpu.cycles != to) {
+        if (m.cpu.cycles < to) {
             e = stopped(StopKind::watchpoint);
             return true;
         }
