@@ -141,9 +141,14 @@ struct CommandTable {
              "when that one has none), a number or *EXPR.",
              false, [](S& s, A a, M) { s.cmd_break(a, false); }},
             {"condition", {}, "condition N [COND]",
-             "Breakpoint N stops only where COND holds (always without COND).\n"
+             "Breakpoint or watchpoint N stops only where COND holds (always without\n"
+             "COND); a watchpoint's is looked at after the instruction that wrote or read.\n"
              "COND: EXPR, or EXPR == EXPR, and likewise !=, <, <=, >, >=.",
              false, [](S& s, A a, M) { s.cmd_condition(a); }},
+            {"ignore", {}, "ignore N COUNT",
+             "Breakpoint N goes on at its next COUNT hits (arrivals where its condition\n"
+             "holds); ignore N 0 makes it stop at the next one.",
+             false, [](S& s, A a, M) { s.cmd_ignore(a); }},
             {"tbreak", {"tb"}, "tbreak [LOCATION]", "A breakpoint deleted when it is first hit.", false,
              [](S& s, A a, M) { s.cmd_break(a, true); }},
             {"delete", {"d"}, "delete [N...]", "Deletes breakpoints and watchpoints N (all of them without N).", false,
@@ -647,6 +652,32 @@ bool CommandSession::parse_location(std::string_view text, std::uint16_t& addres
     return true;
 }
 
+std::optional<std::uint16_t> CommandSession::location_argument(Args args, std::uint16_t fallback) {
+    if (trim(args).empty()) return fallback;
+    std::uint16_t address = 0;
+    std::string message;
+    if (parse_location(args, address, message)) return address;
+    error(message);
+    return std::nullopt;
+}
+
+std::optional<CommandSession::LocatedLine> CommandSession::located_line(Args args) {
+    auto address = location_argument(args, frame_pc());
+    if (!address) return std::nullopt;
+    const DebugIndex* index = names_.index();
+    return LocatedLine{*address, index != nullptr ? index->line_at(*address) : nullptr};
+}
+
+std::optional<int> CommandSession::point_argument(std::string_view word, std::string_view usage) {
+    auto id = parse_number(word, 0x7FFFFFFF);
+    auto known = [&](const auto& points) {
+        return std::any_of(points.begin(), points.end(), [&](const auto& p) { return p.id == static_cast<int>(*id); });
+    };
+    if (id && (known(dbg_.breakpoints()) || known(dbg_.watchpoints()))) return static_cast<int>(*id);
+    error(word.empty() ? std::string(usage) : "no breakpoint " + printable_name(word));
+    return std::nullopt;
+}
+
 std::uint64_t CommandSession::count_argument(Args args, bool& ok) {
     ok = true;
     if (trim(args).empty()) return 1;
@@ -861,38 +892,54 @@ void CommandSession::cmd_break(Args args, bool temporary) {
             break;
         }
     }
-    std::uint16_t address = 0;
+    auto address = location_argument(location, dbg_.machine().cpu.pc);
+    if (!address) return;
     std::string message;
     Condition condition;
-    if (!parse_location(location, address, message) ||
-        (!condition_text.empty() && !make_condition(condition_text, condition, message))) {
+    if (!condition_text.empty() && !make_condition(condition_text, condition, message)) {
         error(message);
         return;
     }
-    int id = dbg_.add_breakpoint(address, {}, temporary);
+    int id = dbg_.add_breakpoint(*address, {}, temporary);
     if (condition) dbg_.set_condition(id, std::move(condition), std::string(condition_text));
     say(std::string(temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(id) + " at " +
-        where(address) + (condition_text.empty() ? "" : " if " + std::string(condition_text)));
+        where(*address) + (condition_text.empty() ? "" : " if " + std::string(condition_text)));
 }
 
 void CommandSession::cmd_condition(Args args) {
     auto [word, text] = split_word(args);
-    auto id = parse_number(word, 0x7FFFFFFF);
-    auto found = std::find_if(dbg_.breakpoints().begin(), dbg_.breakpoints().end(),
-                              [&](const Breakpoint& b) { return id && b.id == static_cast<int>(*id); });
-    if (found == dbg_.breakpoints().end()) {
-        error(word.empty() ? "condition N [COND]" : "no breakpoint " + printable_name(word));
-        return;
-    }
+    auto id = point_argument(word, "condition N [COND]");
+    if (!id) return;
     Condition condition;
     std::string message;
     if (!text.empty() && !make_condition(text, condition, message)) {
         error(message);
         return;
     }
-    dbg_.set_condition(found->id, std::move(condition), std::string(text));
-    say(text.empty() ? "Breakpoint " + std::to_string(found->id) + " now stops always"
-                     : "Breakpoint " + std::to_string(found->id) + " stops if " + std::string(text));
+    dbg_.set_condition(*id, std::move(condition), std::string(text));
+    bool watch = std::any_of(dbg_.watchpoints().begin(), dbg_.watchpoints().end(),
+                             [&](const Watchpoint& w) { return w.id == *id; });
+    std::string name = (watch ? "Watchpoint " : "Breakpoint ") + std::to_string(*id);
+    say(text.empty() ? name + " now stops always" : name + " stops if " + std::string(text));
+}
+
+void CommandSession::cmd_ignore(Args args) {
+    auto [word, text] = split_word(args);
+    auto id = point_argument(word, "ignore N COUNT");
+    if (!id) return;
+    auto count = parse_number(text);
+    if (!count) {
+        error("ignore N COUNT: the count is a number of hits, not \"" + printable_name(text) + "\"");
+        return;
+    }
+    if (!dbg_.set_ignore_count(*id, *count)) {
+        error("ignore counts are for breakpoints; " + std::to_string(*id) + " is a watchpoint");
+        return;
+    }
+    std::string name = "Breakpoint " + std::to_string(*id);
+    say(*count == 0   ? name + " stops at its next hit"
+        : *count == 1 ? name + " goes on at its next hit"
+                      : name + " goes on at its next " + std::to_string(*count) + " hits");
 }
 
 bool CommandSession::test_condition(std::string_view text, bool& result, std::string& message) const {
@@ -1069,13 +1116,7 @@ void CommandSession::cmd_until(Args args, bool advance) {
         report(dbg_.next());
         return;
     }
-    std::uint16_t address = 0;
-    std::string message;
-    if (!parse_location(args, address, message)) {
-        error(message);
-        return;
-    }
-    report(dbg_.until(address));
+    if (auto address = location_argument(args, 0)) report(dbg_.until(*address));
 }
 
 void CommandSession::cmd_interrupt(Args args) {
@@ -1151,6 +1192,9 @@ void CommandSession::info_breakpoints() {
         say(line);
         if (!b.condition_text.empty()) say("        stop only if " + b.condition_text);
         if (!b.hit_text.empty()) say("        stop only at hits " + b.hit_text);
+        if (b.ignore > 0) {
+            say("        go on at the next " + (b.ignore == 1 ? std::string("hit") : std::to_string(b.ignore) + " hits"));
+        }
     }
     for (const Watchpoint& w : dbg_.watchpoints()) {
         std::string line = std::to_string(w.id);
@@ -1161,6 +1205,7 @@ void CommandSession::info_breakpoints() {
         std::string name = watch_name(w.id, w.first);
         if (!name.empty()) line += " (" + name + ")";
         say(line);
+        if (!w.condition_text.empty()) say("        stop only if " + w.condition_text);
     }
 }
 
@@ -1244,14 +1289,9 @@ void CommandSession::info_history() {
 }
 
 void CommandSession::info_line(Args args) {
-    std::uint16_t address = frame_pc();
-    std::string message;
-    if (!trim(args).empty() && !parse_location(args, address, message)) {
-        error(message);
-        return;
-    }
-    const DebugIndex* index = names_.index();
-    const LinkedLine* line = index != nullptr ? index->line_at(address) : nullptr;
+    auto located = located_line(args);
+    if (!located) return;
+    auto [address, line] = *located;
     if (line == nullptr) {
         say("No line is known for " + where(address));
         return;
@@ -1484,19 +1524,14 @@ void CommandSession::cmd_undisplay(Args args) {
 }
 
 void CommandSession::cmd_list(Args args) {
-    std::uint16_t address = frame_pc();
-    std::string message;
-    if (!trim(args).empty() && !parse_location(args, address, message)) {
-        error(message);
-        return;
-    }
-    const DebugIndex* index = names_.index();
-    const LinkedLine* line = index != nullptr ? index->line_at(address) : nullptr;
+    auto located = located_line(args);
+    if (!located) return;
+    auto [address, line] = *located;
     if (line == nullptr) {
         error("no source line is known for " + where(address));
         return;
     }
-    const LinkedLine* current = index->line_at(frame_pc());
+    const LinkedLine* current = names_.index()->line_at(frame_pc());
     std::uint32_t first = line->line > 5 ? line->line - 5 : 1;
     bool any = false;
     for (std::uint32_t n = first; n < first + 10; ++n) {
@@ -1510,12 +1545,9 @@ void CommandSession::cmd_list(Args args) {
 }
 
 void CommandSession::cmd_disassemble(Args args) {
-    std::uint16_t address = 0;
-    std::string message;
-    if (!parse_location(args, address, message)) {
-        error(message);
-        return;
-    }
+    auto located = location_argument(args, dbg_.machine().cpu.pc);
+    if (!located) return;
+    std::uint16_t address = *located;
     // Without a location: from the label that holds the current instruction.
     if (trim(args).empty() && names_.index() != nullptr) {
         SymbolOffset s = names_.index()->symbol_at(address);

@@ -90,6 +90,19 @@ private:
     bool parse_expression(std::string_view text, std::int64_t& value, std::string& message) const;
     bool parse_term(std::string_view text, std::int64_t& value, std::string& message) const;
     bool parse_location(std::string_view text, std::uint16_t& address, std::string& message);
+    // The address of the LOCATION `args` give (`fallback` without one);
+    // nullopt once the error is reported.
+    std::optional<std::uint16_t> location_argument(Args args, std::uint16_t fallback);
+    // The LOCATION of `args` (the selected frame's without one) with its
+    // source line (nullptr for none); nullopt once the error is reported.
+    struct LocatedLine {
+        std::uint16_t address;
+        const LinkedLine* line;
+    };
+    std::optional<LocatedLine> located_line(Args args);
+    // The breakpoint or watchpoint a command's first word numbers; nullopt
+    // once the error is reported.
+    std::optional<int> point_argument(std::string_view word, std::string_view usage);
     std::optional<std::uint32_t> module_here() const;
     // The address of a register written A, B, Rn, Pn or with the chip's
     // name of a peripheral register (IOCNT0, T1DATA...).
@@ -125,6 +138,7 @@ private:
     void cmd_help(Args args);
     void cmd_break(Args args, bool temporary);
     void cmd_condition(Args args);
+    void cmd_ignore(Args args);
     void cmd_delete(Args args);
     void cmd_enable(Args args, bool on);
     void cmd_watch(Args args, WatchKind kind);

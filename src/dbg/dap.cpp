@@ -429,17 +429,26 @@ struct DapAdapter::State {
         return b;
     }
 
+    // The request's condition (none for a blank one), tried once as the
+    // command line tries it; false with the reply of a refused one.
+    bool requested_condition(const json& requested, Condition& condition, std::string& text, json& refusal) const {
+        text = requested.value("condition", std::string());
+        std::string why;
+        if (text.find_first_not_of(" \t") != std::string::npos && !session->make_condition(text, condition, why)) {
+            refusal = {{"verified", false}, {"message", "the condition: " + why}};
+            return false;
+        }
+        return true;
+    }
+
     // A breakpoint at `address` with the request's condition and hit count.
     json add_breakpoint(const json& requested, std::uint16_t address, std::vector<int>& ids) {
         Debugger& engine = *debugger;
-        std::string condition_text = requested.value("condition", std::string());
+        std::string condition_text;
         std::string hit_text = requested.value("hitCondition", std::string());
         Condition condition;
-        std::string why;
-        if (condition_text.find_first_not_of(" \t") != std::string::npos &&
-            !session->make_condition(condition_text, condition, why)) {
-            return {{"verified", false}, {"message", "the condition: " + why}};
-        }
+        json refusal;
+        if (!requested_condition(requested, condition, condition_text, refusal)) return refusal;
         std::optional<HitRule> rule;
         if (hit_text.find_first_not_of(" \t") != std::string::npos && !(rule = parse_hit_rule(hit_text))) {
             return {{"verified", false}, {"message", "a hit count is N, >= N, == N, > N, < N or % N"}};
@@ -1159,14 +1168,22 @@ struct DapAdapter::State {
                 list.push_back({{"verified", false}, {"message", "the access type is write, read or readWrite"}});
                 continue;
             }
-            if (requested.value("condition", std::string()).find_first_not_of(" \t") != std::string::npos ||
-                requested.value("hitCondition", std::string()).find_first_not_of(" \t") != std::string::npos) {
-                list.push_back({{"verified", false}, {"message", "a data breakpoint takes no condition"}});
+            if (requested.value("hitCondition", std::string()).find_first_not_of(" \t") != std::string::npos) {
+                list.push_back({{"verified", false}, {"message", "a data breakpoint takes no hit count"}});
+                continue;
+            }
+            // A condition is looked at after the instruction that wrote or read.
+            std::string condition_text;
+            Condition condition;
+            json refusal;
+            if (!requested_condition(requested, condition, condition_text, refusal)) {
+                list.push_back(std::move(refusal));
                 continue;
             }
             WatchKind kind = access == "write" ? WatchKind::write : access == "read" ? WatchKind::read
                                                                                       : WatchKind::access;
             int id = engine.add_watchpoint(range->first, range->second, kind);
+            if (condition) engine.set_condition(id, std::move(condition), condition_text);
             data_breakpoints.push_back(id);
             list.push_back({{"id", id}, {"verified", true}, {"description", range_id(range->first, range->second)}});
         }

@@ -184,10 +184,24 @@ int Debugger::add_breakpoint(std::uint16_t address, Condition condition, bool te
 }
 
 bool Debugger::set_condition(int id, Condition condition, std::string text) {
+    auto set = [&](auto& point) {
+        point.condition = std::move(condition);
+        point.condition_text = point.condition ? std::move(text) : std::string();
+        return true;
+    };
+    for (Breakpoint& b : breakpoints_) {
+        if (b.id == id) return set(b);
+    }
+    for (Watchpoint& w : watchpoints_) {
+        if (w.id == id) return set(w);
+    }
+    return false;
+}
+
+bool Debugger::set_ignore_count(int id, std::uint64_t count) {
     for (Breakpoint& b : breakpoints_) {
         if (b.id != id) continue;
-        b.condition = std::move(condition);
-        b.condition_text = b.condition ? std::move(text) : std::string();
+        b.ignore = count;
         return true;
     }
     return false;
@@ -248,7 +262,12 @@ std::optional<HitRule> parse_hit_rule(std::string_view text) {
 
 int Debugger::add_watchpoint(std::uint16_t first, std::uint16_t last, WatchKind kind) {
     if (last < first) return 0;
-    watchpoints_.push_back({next_id_, first, last, kind, true});
+    Watchpoint w;
+    w.id = next_id_;
+    w.first = first;
+    w.last = last;
+    w.kind = kind;
+    watchpoints_.push_back(std::move(w));
     set_read_bits();
     return next_id_++;
 }
@@ -280,7 +299,10 @@ bool Debugger::read_seen(StopEvent& event) {
     const Machine& m = *machine_;
     if (m.run.stop != sim::StopReason::watched_read) return false;
     for (const Watchpoint& w : watchpoints_) {
-        if (!w.enabled || w.kind == WatchKind::write || m.read_address < w.first || m.read_address > w.last) continue;
+        if (!w.enabled || w.kind == WatchKind::write || m.read_address < w.first || m.read_address > w.last ||
+            (w.condition && !w.condition(m))) {
+            continue;
+        }
         event.kind = StopKind::watchpoint;
         event.id = w.id;
         event.address = m.read_address;
@@ -334,6 +356,10 @@ bool Debugger::at_breakpoint(int& id) {
         if (!b.enabled || b.address != m.cpu.pc) continue;
         if (b.condition && !b.condition(m)) continue;
         ++b.hits;
+        if (b.ignore > 0) {
+            --b.ignore;
+            continue;
+        }
         if (!b.hit_rule.stops(b.hits)) continue;
         id = b.id;
         return true;
@@ -372,7 +398,7 @@ bool Debugger::watch_changed(StopEvent& event) {
                                    ? sim::bus_peek(m, address)
                                    : static_cast<std::uint8_t>(m.memory[address]);
             if (now == watch_values_[i]) continue;
-            if (!changed && w.enabled && w.kind != WatchKind::read) {
+            if (!changed && w.enabled && w.kind != WatchKind::read && (!w.condition || w.condition(m))) {
                 changed = true;
                 event.kind = StopKind::watchpoint;
                 event.id = w.id;
@@ -707,7 +733,11 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         return false;
     };
     // A watched byte changed somewhere after `from`: back there and on one
-    // step at a time to the instruction that changed it.
+    // step at a time to the instruction that changed it. False when each
+    // change had a watchpoint's condition false: the machine is at `to`
+    // again with the marks set, or, where the slice ended at an interrupt
+    // handler's entry (inside a step), just past the handler's first
+    // instruction, where stepping would be.
     auto find_change = [&](std::uint64_t from, std::uint64_t to) {
         set_marks(false, address, goal == Goal::address_sp);
         replay_to(from);
@@ -717,12 +747,17 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             tick(false);
             if (watch_changed(e)) {
                 e.pc = m.cpu.pc;
-                return;
+                return true;
             }
-            if (read_seen(e)) return;
+            if (read_seen(e)) return true;
             if (m.cpu.cycles == before) break;
         }
-        e = stopped(StopKind::watchpoint);
+        if (m.cpu.cycles < to) {
+            e = stopped(StopKind::watchpoint);
+            return true;
+        }
+        set_marks(true, address, goal == Goal::address_sp);
+        return false;
     };
     if (watching) load_watch_values();
     if (one()) return e;
@@ -738,8 +773,11 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
         m.run.cycle_limit = user_limit;
         if (m.cpu.cycles > frontier_) reach_frontier();
         if (watching && watch_differs()) {
-            find_change(slice_start, m.cpu.cycles);
-            return e;
+            sim::StopReason slice_stop = m.run.stop;
+            if (find_change(slice_start, m.cpu.cycles)) return e;
+            // Stepped through again: the frames, an interrupt's too, are kept.
+            m.run.stop = slice_stop;
+            interrupts = m.cpu.interrupts;
         }
         if (read_seen(e)) break;
         // First the frame of an interrupt just taken, so that a stop for
@@ -776,6 +814,7 @@ StopEvent Debugger::run_fast(Goal goal, std::uint16_t address, std::uint8_t sp) 
             if (m.cpu.cycles >= next_snapshot_) take_snapshot();
             continue;
         }
+        if (r == sim::StopReason::watched_read) continue;  // a watchpoint's condition was false
         if (r != sim::StopReason::address) {
             e = stopped(r == sim::StopReason::cycle_limit ? StopKind::cycle_limit : StopKind::program_stop);
             break;

@@ -69,6 +69,7 @@ struct Breakpoint {
     std::string condition_text;  // the condition as written, for listings
     HitRule hit_rule;
     std::string hit_text;
+    std::uint64_t ignore = 0;  // arrivals with the condition true still to pass over
 };
 
 enum class WatchKind : std::uint8_t { write, read, access };
@@ -78,12 +79,15 @@ enum class WatchKind : std::uint8_t { write, read, access };
 // instruction changes a byte of the range, a read watch when an instruction
 // reads one (its own fetch is not a read), an access watch at either. While
 // a read or access watch is enabled the machine executes with its read
-// hook, which looks at every register-file read.
+// hook, which looks at every register-file read. A condition is evaluated
+// after the instruction that wrote or read: false goes on.
 struct Watchpoint {
     int id = 0;
     std::uint16_t first = 0, last = 0;
     WatchKind kind = WatchKind::write;
     bool enabled = true;
+    Condition condition;  // empty: always
+    std::string condition_text;
 };
 
 enum class StopKind : std::uint8_t {
@@ -138,11 +142,15 @@ public:
     int add_breakpoint(std::uint16_t address, Condition condition = {}, bool temporary = false);
     int add_watchpoint(std::uint16_t first, std::uint16_t last, WatchKind kind = WatchKind::write);
     bool enable(int id, bool on);
-    // A breakpoint's condition (empty: none), evaluated each time it is
-    // reached: false goes on at once. `text` is kept for listings.
+    // A breakpoint's or watchpoint's condition (empty: none), evaluated each
+    // time it is reached or sees its bytes: false goes on at once. `text` is
+    // kept for listings.
     bool set_condition(int id, Condition condition, std::string text);
     // Which hits stop (the count starts again from 0).
     bool set_hit_rule(int id, HitRule rule, std::string text);
+    // The next `count` hits (arrivals with the condition true) go on; they
+    // count as hits. False for an id that is no breakpoint.
+    bool set_ignore_count(int id, std::uint64_t count);
     bool remove(int id);
     const std::vector<Breakpoint>& breakpoints() const { return breakpoints_; }
     const std::vector<Watchpoint>& watchpoints() const { return watchpoints_; }

@@ -1,5 +1,6 @@
-// tms7dbg's commands over a two-module program with its debug record: the
-// command session driven in memory, and the tool run on a script.
+// tms7dbg's commands over the two-module program of support/two_module_debug.h
+// with its debug record: the command session driven in memory, and the tool
+// run on a script.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "debug/debug_format.h"
 #include "image/image.h"
 #include "support/link_support.h"
+#include "support/two_module_debug.h"
 
 namespace tms7 {
 namespace {
@@ -18,83 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tms7::dbg;
 
-const char* const MAIN_SOURCE =
-    "* main.zsx: counts up by threes through ADD3\n"
-    "        NAME    MAIN\n"
-    "        PUBLIC  START\n"
-    "        EXTERN  ADD3\n"
-    "COUNT   EQU     2000H\n"
-    "        ORG     0F000H\n"
-    "START   MOV     %60H,B\n"
-    "        LDSP\n"
-    "        CLR     A\n"
-    "LOOP    CALL    @ADD3\n"
-    "        STA     @COUNT\n"
-    "        JMP     LOOP\n"
-    "        ORG     0FFFEH\n"
-    "        DATA    START\n"
-    "        END     START\n";
-
-const char* const UTIL_SOURCE =
-    "* util.zsx: ADD3 adds three to A and keeps it in COUNT\n"
-    "        MODULE  UTIL\n"
-    "        PUBLIC  ADD3\n"
-    "COUNT   EQU     2001H\n"
-    "        ORG     0F100H\n"
-    "ADD3    ADD     %3,A\n"
-    "        STA     @COUNT\n"
-    "        RETS\n"
-    "        END\n";
-
-LinkedLine line(std::uint16_t first, std::uint16_t last, std::uint16_t module, std::uint32_t at) {
-    LinkedLine l;
-    l.address = first;
-    l.last = last;
-    l.module = module;
-    l.file = module;
-    l.line = at;
-    l.column = 9;
-    return l;
-}
-
-LinkedSymbol symbol(const char* name, DebugSymbolKind kind, DebugScope scope, std::uint32_t module,
-                    std::uint32_t value, std::uint32_t at) {
-    return {name, kind, scope, module, LINKED_ABSOLUTE, value, module, at, 1};
-}
-
-// What tms7link records for the two modules, as the listings place them.
-LinkedDebug program_debug() {
-    using K = DebugSymbolKind;
-    using S = DebugScope;
-    LinkedDebug d;
-    d.modules = {{"MAIN", "m1.r12", 0, true, true}, {"UTIL", "m2.r12", 0, false, true}};
-    d.files = {{"main.zsx", "main.zsx"}, {"util.zsx", "util.zsx"}};
-    d.lines = {line(0xF000, 0xF001, 0, 7),  line(0xF002, 0xF002, 0, 8), line(0xF003, 0xF003, 0, 9),
-               line(0xF004, 0xF006, 0, 10), line(0xF007, 0xF009, 0, 11), line(0xF00A, 0xF00B, 0, 12),
-               line(0xFFFE, 0xFFFF, 0, 14), line(0xF100, 0xF101, 1, 6),  line(0xF102, 0xF104, 1, 7),
-               line(0xF105, 0xF105, 1, 8)};
-    d.symbols = {symbol("START", K::label, S::public_, 0, 0xF000, 7), symbol("COUNT", K::equ, S::local, 0, 0x2000, 5),
-                 symbol("LOOP", K::label, S::local, 0, 0xF004, 10),   symbol("ADD3", K::label, S::public_, 1, 0xF100, 6),
-                 symbol("COUNT", K::equ, S::local, 1, 0x2001, 4)};
-    return d;
-}
-
-std::string program_hex() {
-    LinkResult linked = testing::link_sources({MAIN_SOURCE, UTIL_SOURCE}, {});
-    EXPECT_FALSE(linked.diagnostics.has_errors()) << testing::messages_of(linked);
-    return linked.image;
-}
-
-// A folder with prog.hex, prog.dbg and the sources.
-fs::path program_folder() {
-    fs::path dir = testing::test_directory();
-    testing::write_file(dir / "prog.hex", program_hex());
-    testing::write_file(dir / "main.zsx", MAIN_SOURCE);
-    testing::write_file(dir / "util.zsx", UTIL_SOURCE);
-    std::string error;
-    EXPECT_TRUE(save_linked_debug((dir / "prog.dbg").string(), program_debug(), error)) << error;
-    return dir;
-}
+fs::path program_folder() { return testing::two_module_folder(); }
 
 // A session in memory over the program; `run` feeds it lines as a script.
 struct Session {
@@ -108,8 +34,8 @@ struct Session {
 
     Session() {
         std::string error;
-        EXPECT_TRUE(read_intel_hex(program_hex(), image, error)) << error;
-        names.install(program_debug(), dir.string() + "/");
+        EXPECT_TRUE(read_intel_hex(testing::read_file(dir / "prog.hex"), image, error)) << error;
+        names.install(testing::two_module_debug(), dir.string() + "/");
         dbg = std::make_unique<Debugger>(image, DebugConfig{}, host, &names);
         EXPECT_TRUE(dbg->ok()) << dbg->error();
         dbg->set_cycle_budget(10000000);

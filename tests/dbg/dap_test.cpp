@@ -282,6 +282,46 @@ TEST(DapAdapter, ConditionsDataBreakpointsMemoryAndDisassembly) {
     EXPECT_EQ(stack["variables"][2]["name"].get<std::string>().substr(0, 2), "SP");
 }
 
+// A data breakpoint's condition is looked at after the instruction that
+// wrote or read, both ways: ADD3 takes A from 0 to 3, 6 and 9.
+TEST(DapAdapter, DataBreakpointsWithAConditionStopOnlyWhereItHolds) {
+    struct Case {
+        const char* access;
+        const char* condition;
+        const char* a;  // A at the stop after F00F's ADD
+    };
+    for (const Case& k : {Case{"write", "A == 9", "0x09"}, Case{"readWrite", "A == 6", "0x06"},
+                          Case{"read", "A > 2", "0x03"}}) {
+        SCOPED_TRACE(k.condition);
+        Client c;
+        c.launch(true);
+        c.send("configurationDone");
+        json set = c.response(c.send("setDataBreakpoints",
+                                     {{"breakpoints", {{{"dataId", "0x0000"}, {"accessType", k.access},
+                                                        {"condition", k.condition}}}}}))["body"];
+        ASSERT_TRUE(set["breakpoints"][0]["verified"]) << set;
+        json stop = c.event(c.send("continue"), "stopped");
+        EXPECT_EQ(stop["reason"], "data breakpoint");
+        EXPECT_EQ(c.reg("A"), k.a);
+        EXPECT_EQ(c.reg("PC"), "0xF011");
+        std::string listed =
+            c.response(c.send("evaluate", {{"expression", "info breakpoints"}, {"context", "repl"}}))["body"]["result"];
+        EXPECT_NE(listed.find("stop only if " + std::string(k.condition)), std::string::npos) << listed;
+        // No earlier write or read of A has it hold: back to reset.
+        c.send("reverseContinue");
+        EXPECT_EQ(c.reg("PC"), "0xF000");
+        EXPECT_EQ(c.err, "");
+    }
+    // The REPL lists a breakpoint's hit count as the command line does.
+    Client c;
+    c.launch(true);
+    c.send("configurationDone");
+    c.send("setFunctionBreakpoints", {{"breakpoints", {{{"name", "ADD3"}, {"hitCondition", "% 2"}}}}});
+    std::string listed =
+        c.response(c.send("evaluate", {{"expression", "info breakpoints"}, {"context", "repl"}}))["body"]["result"];
+    EXPECT_NE(listed.find("        stop only at hits % 2"), std::string::npos) << listed;
+}
+
 // Each bad request gets an error response or an unverified breakpoint with
 // the reason, and the adapter goes on.
 TEST(DapAdapter, BadMemoryDataAndVariableRequests) {
@@ -324,7 +364,8 @@ TEST(DapAdapter, BadMemoryDataAndVariableRequests) {
     json set = c.response(c.send("setDataBreakpoints",
                                  {{"breakpoints", {{{"dataId", "ADD3"}}, {{"dataId", "0x0010-0x0001"}},
                                                    {{"dataId", "0x0010"}, {"accessType", "execute"}},
-                                                   {{"dataId", "0x0010"}, {"condition", "A == 1"}}}}}))["body"];
+                                                   {{"dataId", "0x0010"}, {"condition", "A == NOSUCH"}},
+                                                   {{"dataId", "0x0010"}, {"hitCondition", "2"}}}}}))["body"];
     for (const json& b : set["breakpoints"]) {
         EXPECT_FALSE(b["verified"]) << b;
         EXPECT_TRUE(b.contains("message")) << b;

@@ -342,6 +342,44 @@ TEST(DebugEngine, ContinueAndSteppingReachTheSameStates) {
     EXPECT_TRUE(same_state(there, fast.dbg->state()));
 }
 
+// A watchpoint's condition false goes on: continuing, over slices whose
+// watched byte changed without a stop (the timer's interrupts among them),
+// reaches the states of going one step at a time, twice over.
+TEST(DebugEngine, ConditionalWatchpointsGoOnWhereTheConditionIsFalse) {
+    auto fiftieth = [](const sim::Machine& m) { return m.memory[COUNT] == 50; };
+    for (std::uint64_t snapshot_cycles : {std::uint64_t{300}, DebugConfig{}.snapshot_cycles}) {
+        for (WatchKind kind : {WatchKind::write, WatchKind::access, WatchKind::read}) {
+            SCOPED_TRACE(std::to_string(snapshot_cycles) + " cycles a slice, kind " +
+                         std::to_string(static_cast<int>(kind)));
+            DebugConfig config;
+            config.snapshot_cycles = snapshot_cycles;
+            Engine fast("some serial input", config), slow("some serial input", config);
+            int id = fast.dbg->add_watchpoint(COUNT, COUNT, kind);
+            slow.dbg->add_watchpoint(COUNT, COUNT, kind);
+            ASSERT_TRUE(fast.dbg->set_condition(id, fiftieth, "R20 == 50"));
+            slow.dbg->set_condition(id, fiftieth, "R20 == 50");
+            for (int round = 0; round < 2; ++round) {
+                StopEvent hit = fast.dbg->cont();
+                ASSERT_EQ(hit.kind, StopKind::watchpoint);
+                EXPECT_EQ(hit.id, id);
+                EXPECT_EQ(hit.new_value, 50);
+                EXPECT_EQ(hit.instruction_pc, BUMP);  // INC COUNT, which reads and writes it
+                StopEvent stepped;
+                while ((stepped = slow.dbg->stepi()).kind != StopKind::watchpoint) {
+                    ASSERT_EQ(stepped.kind, StopKind::step_done);
+                }
+                EXPECT_TRUE(same_state(fast.dbg->state(), slow.dbg->state()));
+                EXPECT_EQ(fast.dbg->backtrace().size(), slow.dbg->backtrace().size());
+                EXPECT_EQ(fast.host.output, slow.host.output);
+            }
+            // Going back: the condition holds at no earlier change of the first round.
+            fast.dbg->reverse_continue();
+            EXPECT_EQ(fast.r(COUNT), 50);
+            EXPECT_EQ(fast.dbg->watchpoints()[0].condition_text, "R20 == 50");
+        }
+    }
+}
+
 // Nested calls, a trap, pushes and pops, and a stack moved by the program
 // itself: continuing keeps the same call stack as going one step at a time.
 constexpr const char* CALLS =

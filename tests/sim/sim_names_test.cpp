@@ -1,7 +1,7 @@
 // tms7sim in the program's names: addresses given as names and source
 // lines, a trace and a summary that name them, expectations by name, and
-// the debug information's faults (damaged, stale, missing names), over a
-// program linked by the tests' helpers with its linked debug record beside it.
+// the debug information's faults (damaged, stale, missing names), over the
+// two-module program of support/two_module_debug.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "debug/debug_format.h"
 #include "sim/options.h"
 #include "support/link_support.h"
+#include "support/two_module_debug.h"
 
 namespace tms7 {
 namespace {
@@ -19,94 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using tms7::testing::ToolRun;
 
-const char* const MAIN_SOURCE =
-    "* main.zsx: counts up by threes through ADD3\n"
-    "        NAME    MAIN\n"
-    "        PUBLIC  START\n"
-    "        EXTERN  ADD3\n"
-    "COUNT   EQU     2000H\n"
-    "        ORG     0F000H\n"
-    "START   MOV     %60H,B\n"
-    "        LDSP\n"
-    "        CLR     A\n"
-    "LOOP    CALL    @ADD3\n"
-    "        STA     @COUNT\n"
-    "        JMP     LOOP\n"
-    "\n"
-    "        ORG     2002H\n"
-    "BUFFER  BSS     2\n"
-    "\n"
-    "        ORG     0FFFEH\n"
-    "        DATA    START\n"
-    "        END     START\n";
+using testing::two_module_debug;
 
-const char* const UTIL_SOURCE =
-    "* util.zsx: ADD3 adds three to A and keeps it in COUNT\n"
-    "        MODULE  UTIL\n"
-    "        PUBLIC  ADD3\n"
-    "COUNT   EQU     2001H\n"
-    "        ORG     0F100H\n"
-    "ADD3    ADD     %3,A\n"
-    "        STA     @COUNT\n"
-    "        RETS\n"
-    "MSG     TEXT    'OK'\n"
-    "        RETS\n"
-    "        END\n";
-
-constexpr std::uint16_t MAIN = 0, UTIL = 1;
-
-LinkedLine line(std::uint16_t first, std::uint16_t last, std::uint16_t module, std::uint32_t at,
-                DebugKind kind = DebugKind::code) {
-    LinkedLine l;
-    l.kind = kind;
-    l.address = first;
-    l.last = last;
-    l.module = module;
-    l.file = module;  // file 0 is main.zsx, file 1 util.zsx
-    l.line = at;
-    l.column = 9;
-    return l;
-}
-
-LinkedSymbol symbol(const char* name, DebugSymbolKind kind, DebugScope scope, std::uint32_t module,
-                    std::uint32_t value, std::uint32_t at) {
-    return {name, kind, scope, module, LINKED_ABSOLUTE, value, module, at, 1};
-}
-
-// What tms7link records for the two modules, as the listings place them.
-LinkedDebug program_debug() {
-    using K = DebugSymbolKind;
-    using S = DebugScope;
-    LinkedDebug d;
-    d.modules = {{"MAIN", "m1.r12", 0, true, true}, {"UTIL", "m2.r12", 0, false, true}};
-    d.files = {{"main.zsx", "main.zsx"}, {"util.zsx", "util.zsx"}};
-    d.lines = {line(0xF000, 0xF001, MAIN, 7),  line(0xF002, 0xF002, MAIN, 8), line(0xF003, 0xF003, MAIN, 9),
-               line(0xF004, 0xF006, MAIN, 10), line(0xF007, 0xF009, MAIN, 11), line(0xF00A, 0xF00B, MAIN, 12),
-               line(0xFFFE, 0xFFFF, MAIN, 18, DebugKind::data), line(0xF100, 0xF101, UTIL, 6),
-               line(0xF102, 0xF104, UTIL, 7), line(0xF105, 0xF105, UTIL, 8),
-               line(0xF106, 0xF107, UTIL, 9, DebugKind::data), line(0xF108, 0xF108, UTIL, 10)};
-    d.symbols = {symbol("START", K::label, S::public_, MAIN, 0xF000, 7),
-                 symbol("COUNT", K::equ, S::local, MAIN, 0x2000, 5),
-                 symbol("LOOP", K::label, S::local, MAIN, 0xF004, 10),
-                 symbol("BUFFER", K::label, S::local, MAIN, 0x2002, 15),
-                 symbol("ADD3", K::label, S::public_, UTIL, 0xF100, 6),
-                 symbol("COUNT", K::equ, S::local, UTIL, 0x2001, 4)};
-    return d;
-}
-
-// A folder with prog.hex, its map prog.map, the sources and prog.dbg.
-fs::path program_folder() {
-    fs::path dir = testing::test_directory();
-    LinkResult linked = testing::link_sources({MAIN_SOURCE, UTIL_SOURCE}, {"--map=prog.map"});
-    EXPECT_FALSE(linked.diagnostics.has_errors()) << testing::messages_of(linked);
-    testing::write_file(dir / "prog.hex", linked.image);
-    testing::write_file(dir / "prog.map", linked.map);
-    testing::write_file(dir / "main.zsx", MAIN_SOURCE);
-    testing::write_file(dir / "util.zsx", UTIL_SOURCE);
-    std::string error;
-    EXPECT_TRUE(save_linked_debug((dir / "prog.dbg").string(), program_debug(), error)) << error;
-    return dir;
-}
+fs::path program_folder() { return testing::two_module_folder(); }
 
 ToolRun sim(const fs::path& dir, const std::string& arguments) {
     return testing::run_tool(TMS7_SIM_PATH, dir, arguments);
@@ -246,7 +162,7 @@ TEST(SimNames, DebugFilesThatDoNotFit) {
     std::string truncated = good.substr(0, good.find("line\t"));
     std::string version_2 = good;
     version_2.replace(good.find("\t1\n"), 3, "\t2\n");
-    LinkedDebug moved = program_debug();
+    LinkedDebug moved = two_module_debug();
     moved.lines[8].address = 0xE102;  // UTIL's STA, as another link would place it
     moved.lines[8].last = 0xE104;
     std::string error;
