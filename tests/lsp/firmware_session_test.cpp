@@ -294,5 +294,6 @@ TEST_F(FirmwareSession, DiagnosticsHoverMacroCompletionAndFormatting) {
     json edits = call("textDocument/formatting",
                       {{"textDocument", {{"uri", uri(main())}}}, {"options", {{"tabSize", 8}, {"insertSpaces", true}}}});
     ASSERT_TRUE(edits.contains("result")) << edits.dump();
-    EXPECT_FALSE(edits["result"].is_null()) << edits.dump();
+    // The project file's [format] columns are those the firmware is written in.
+    EXPECT_EQ(edits["result"], json::array()) << edits.dump().substr(0, 400);
 }
