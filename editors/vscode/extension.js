@@ -23,9 +23,9 @@ function activeSource() {
 }
 
 function makeTask(definition, folder, file) {
-    const spec = commands.taskFor(definition.task, folder.uri.fsPath, file, settings(), definition.args || []);
-    const task = new vscode.Task(definition, folder, spec.label, 'tms7',
-        new vscode.ProcessExecution(spec.command, spec.args, { cwd: spec.cwd }), spec.problemMatchers);
+    const plan = commands.taskFor(definition.task, folder.uri.fsPath, file, settings(), definition.args || []);
+    const task = new vscode.Task(definition, folder, plan.label, 'tms7',
+        new vscode.ProcessExecution(plan.command, plan.args, { cwd: plan.cwd }), plan.problemMatchers);
     if (definition.task === 'assemble' || definition.task === 'link') task.group = vscode.TaskGroup.Build;
     return task;
 }

@@ -39,9 +39,9 @@ function builtSettings(overrides = {}) {
     };
 }
 
-function run(spec) {
+function run(plan) {
     try {
-        return { status: 0, stderr: execFileSync(spec.command, spec.args, { cwd: spec.cwd, stdio: 'pipe', encoding: 'utf8' }) };
+        return { status: 0, stderr: execFileSync(plan.command, plan.args, { cwd: plan.cwd, stdio: 'pipe', encoding: 'utf8' }) };
     } catch (error) {
         return { status: error.status, stdout: error.stdout, stderr: error.stderr };
     }
@@ -245,9 +245,9 @@ test('the default tasks build and run a program, and tms7dbg --dap launches it a
     const settings = builtSettings({ simulatorArguments: ['--cycles=20K'] });
     const link = ['--debug-info', '--place=CODE,TABLES=0xF000'];
     const [asm, lnk, sim] = commands.TASKS.map((t) => commands.taskFor(t, ws, source, settings, t === 'link' ? link : []));
-    for (const spec of [asm, lnk, sim]) {
-        const result = run(spec);
-        assert.strictEqual(result.status, 0, `${spec.label}: ${result.stderr}`);
+    for (const plan of [asm, lnk, sim]) {
+        const result = run(plan);
+        assert.strictEqual(result.status, 0, `${plan.label}: ${result.stderr}`);
     }
     for (const file of ['blink.r12', 'blink.lst', 'blink.d12', 'blink.hex', 'blink.dbg']) {
         assert.ok(fs.existsSync(path.join(ws, 'src', file)), file);
