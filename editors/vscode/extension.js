@@ -30,22 +30,50 @@ function makeTask(definition, folder, file) {
     return task;
 }
 
+// The project file's commands, as the language server read them.
+async function projectCommands(folder) {
+    if (!client || !client.isRunning()) return undefined;
+    try {
+        return await client.sendRequest('tms7/projectCommands', { uri: folder.uri.toString() });
+    } catch (error) {
+        return undefined;
+    }
+}
+
+function makeProjectTask(plan, folder) {
+    const definition = { type: 'tms7', task: plan.task, project: true };
+    const task = new vscode.Task(definition, folder, plan.label, 'tms7',
+        new vscode.ShellExecution(plan.shell, { cwd: plan.cwd }), plan.problemMatchers);
+    if (plan.task === 'assemble' || plan.task === 'link') task.group = vscode.TaskGroup.Build;
+    return task;
+}
+
 const taskProvider = {
-    provideTasks() {
+    async provideTasks() {
         const uri = activeSource();
         const folder = folderOf(uri);
-        if (!uri || !folder) return [];
-        return commands.TASKS.map((task) => {
+        if (!folder) return [];
+        const tasks = commands.projectTasks(await projectCommands(folder), folder.uri.fsPath)
+            .map((plan) => makeProjectTask(plan, folder));
+        if (!uri) return tasks;
+        return tasks.concat(commands.TASKS.map((task) => {
             try {
                 return makeTask({ type: 'tms7', task }, folder, uri.fsPath);
             } catch (error) {
                 vscode.window.showWarningMessage(error.message);
                 return undefined;
             }
-        }).filter(Boolean);
+        }).filter(Boolean));
     },
-    resolveTask(task) {
+    async resolveTask(task) {
         const definition = task.definition;
+        if (definition.project) {
+            const folder = typeof task.scope === 'object' ? task.scope : folderOf(activeSource());
+            if (!folder) return undefined;
+            const plan = commands.projectTasks(await projectCommands(folder), folder.uri.fsPath)
+                .find((p) => p.task === definition.task);
+            return plan ? makeProjectTask(plan, folder) : undefined;
+        }
         const folder = typeof task.scope === 'object' ? task.scope : folderOf(activeSource());
         const uri = activeSource();
         const file = definition.file || (uri && uri.fsPath);

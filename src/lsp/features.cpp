@@ -12,6 +12,7 @@ void register_completion(Registry& registry);
 void register_signature_help(Registry& registry);
 void register_tokens_and_folding(Registry& registry);
 void register_formatting(Registry& registry);
+void register_project_commands(Registry& registry);
 
 void register_features(Registry& registry) {
     register_document_sync(registry);
@@ -21,6 +22,7 @@ void register_features(Registry& registry) {
     register_signature_help(registry);
     register_tokens_and_folding(registry);
     register_formatting(registry);
+    register_project_commands(registry);
 }
 
 }  // namespace tms7::lsp

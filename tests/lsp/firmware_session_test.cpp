@@ -297,3 +297,20 @@ TEST_F(FirmwareSession, DiagnosticsHoverMacroCompletionAndFormatting) {
     // The project file's [format] columns are those the firmware is written in.
     EXPECT_EQ(edits["result"], json::array()) << edits.dump().substr(0, 400);
 }
+
+// An editor's build tasks ask the server for the project file's commands,
+// by the folder or by any file in it; a file outside every folder has none.
+TEST_F(FirmwareSession, ProjectCommandsForTheEditorsTasks) {
+    json expected = {{"assemble", "make build/main.r12 build/lib.r12"},
+                     {"link", "make firmware"},
+                     {"simulate", "../../build/tms7sim --acia=0x1F0 --cycles=20M build/firmware.hex"}};
+    for (const fs::path& p : {dir_, main()}) {
+        json answer = call("tms7/projectCommands", {{"uri", uri(p)}});
+        ASSERT_TRUE(answer.contains("result")) << answer.dump();
+        EXPECT_EQ(answer["result"]["commands"], expected) << p;
+        EXPECT_EQ(answer["result"]["folder"], uri(dir_));
+        EXPECT_EQ(answer["result"]["hasProjectFile"], true);
+    }
+    EXPECT_TRUE(call("tms7/projectCommands", {{"uri", "file:///nowhere/x.zsx"}})["result"].is_null());
+    EXPECT_EQ(call("tms7/projectCommands", json::object())["error"]["code"], -32602);
+}

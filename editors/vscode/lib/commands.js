@@ -89,6 +89,22 @@ function taskFor(task, workspaceFolder, file, settings, extra = []) {
     };
 }
 
+// The tasks of the project file's [commands], from the language server's
+// answer to tms7/projectCommands: one shell command each, run in the
+// workspace folder; the assemble command's output goes through the
+// problem matchers. Empty without a project file or commands.
+function projectTasks(answer, workspaceFolder) {
+    const found = answer && answer.commands && typeof answer.commands === 'object' ? answer.commands : {};
+    return TASKS.filter((task) => typeof found[task] === 'string' && found[task].trim() !== '').map((task) => ({
+        task,
+        project: true,
+        cwd: workspaceFolder,
+        label: `project: ${task}`,
+        shell: found[task],
+        problemMatchers: task === 'assemble' ? ['$tms7asm', '$tms7asm-note'] : [],
+    }));
+}
+
 // The three default tasks of a source.
 function defaultTasks(workspaceFolder, file, settings) {
     return TASKS.map((task) => taskFor(task, workspaceFolder, file, settings));
@@ -110,4 +126,6 @@ function resolveLaunch(config, workspaceFolder, activeFile) {
     return resolved;
 }
 
-module.exports = { readSettings, serverCommand, debugAdapterCommand, taskFor, defaultTasks, resolveLaunch, namesOf, TASKS };
+module.exports = {
+    readSettings, serverCommand, debugAdapterCommand, taskFor, defaultTasks, projectTasks, resolveLaunch, namesOf, TASKS,
+};

@@ -142,6 +142,22 @@ test('task command lines name the files relative to the workspace folder', () =>
     assert.throws(() => commands.taskFor('flash', ws, 'prog.zsx', s), /unknown tms7 task "flash"/);
 });
 
+test('the project file\'s commands become shell tasks in the workspace folder', () => {
+    const ws = path.join(os.tmpdir(), 'ws');
+    // The shape of tms7lsp's answer to tms7/projectCommands (tested in tests/lsp).
+    const answer = { folder: 'file:///ws', hasProjectFile: true,
+        commands: { assemble: 'make build/main.r12', link: '  ', simulate: 'tms7sim build/fw.hex' } };
+    const tasks = commands.projectTasks(answer, ws);
+    assert.deepStrictEqual(tasks.map((t) => [t.task, t.label, t.shell, t.cwd]), [
+        ['assemble', 'project: assemble', 'make build/main.r12', ws],
+        ['simulate', 'project: simulate', 'tms7sim build/fw.hex', ws],
+    ]);
+    assert.deepStrictEqual(tasks[0].problemMatchers, ['$tms7asm', '$tms7asm-note']);
+    for (const none of [undefined, null, { commands: null }, { folder: 'x' }]) {
+        assert.deepStrictEqual(commands.projectTasks(none, ws), []);
+    }
+});
+
 test('launch configurations: F5 without one launches the image of the source in the editor', () => {
     const ws = path.join(os.tmpdir(), 'ws');
     const file = path.join(ws, 'src', 'main.zsx');
@@ -284,7 +300,13 @@ test('extension.js registers what the manifest declares', async () => {
         constructor(id, name, server, client) { Object.assign(this, { id, server, client }); }
         start() { started.push(this); return Promise.resolve(); }
         stop() { return Promise.resolve(); }
+        isRunning() { return true; }
+        sendRequest(method, params) {
+            requests.push([method, params]);
+            return Promise.resolve({ folder: 'file:///ws', hasProjectFile: true, commands: { link: 'make firmware' } });
+        }
     }
+    const requests = [];
     const vscode = {
         workspace: {
             getConfiguration: () => ({ get: (key, fallback) => (key === 'server.path' ? '/opt/bin/tms7lsp' : fallback) }),
@@ -299,6 +321,9 @@ test('extension.js registers what the manifest declares', async () => {
             registerDebugAdapterDescriptorFactory: (type, f) => { registered.adapter = [type, f]; return disposable; },
         },
         DebugAdapterExecutable: class { constructor(command, args, options) { Object.assign(this, { command, args, options }); } },
+        Task: class { constructor(definition, scope, name, source, execution, matchers) { Object.assign(this, { definition, scope, name, execution, matchers }); } },
+        ShellExecution: class { constructor(command, options) { Object.assign(this, { command, options }); } },
+        TaskGroup: { Build: 'build' },
     };
     const resolve = Module._resolveFilename;
     Module._resolveFilename = function (request, ...rest) {
@@ -323,7 +348,12 @@ test('extension.js registers what the manifest declares', async () => {
         assert.ok(pkg.contributes.configuration.properties[`${started[0].id}.trace.server`]);
         const adapter = registered.adapter[1].createDebugAdapterDescriptor({ workspaceFolder: { uri: { fsPath: '/ws' } } });
         assert.deepStrictEqual([adapter.command, adapter.args, adapter.options], ['tms7dbg', ['--dap'], { cwd: '/ws' }]);
-        assert.deepStrictEqual(registered.task[1].provideTasks(), []);
+        // Without a source in the editor: the project file's tasks, asked of the server.
+        vscode.workspace.workspaceFolders[0].uri.toString = () => 'file:///ws';
+        const tasks = await registered.task[1].provideTasks();
+        assert.deepStrictEqual(requests, [['tms7/projectCommands', { uri: 'file:///ws' }]]);
+        assert.deepStrictEqual(tasks.map((t) => [t.name, t.execution.command, t.execution.options.cwd, t.definition.project]),
+            [['project: link', 'make firmware', '/ws', true]]);
         await extension.deactivate();
     } finally {
         Module._resolveFilename = resolve;
