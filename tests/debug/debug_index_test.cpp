@@ -8,6 +8,7 @@
 
 #include "debug/debug_format.h"
 #include "debug/debug_index.h"
+#include "support/linked_line.h"
 
 namespace tms7 {
 namespace {
@@ -16,16 +17,7 @@ constexpr std::uint32_t MAIN = 0, UTIL = 1;
 
 LinkedLine line(std::uint16_t first, std::uint16_t last, std::uint16_t module, std::uint16_t file, std::uint32_t at,
                 std::uint32_t call, DebugKind kind = DebugKind::code) {
-    LinkedLine l;
-    l.kind = kind;
-    l.address = first;
-    l.last = last;
-    l.module = module;
-    l.file = file;
-    l.line = at;
-    l.column = 9;
-    l.call = call;
-    return l;
+    return linked_line(first, last, module, file, at, call, kind);
 }
 
 LinkedSymbol symbol(const char* name, DebugSymbolKind kind, DebugScope scope, std::uint32_t module,

@@ -17,6 +17,7 @@
 #include "common/printable.h"
 #include "sim/session.h"
 #include "support/link_support.h"
+#include "support/linked_line.h"
 
 namespace tms7::sim {
 namespace {
@@ -55,14 +56,7 @@ const char* const PROGRAM =
 
 LinkedLine code_line(std::uint16_t first, std::uint16_t last, std::uint32_t at, std::uint32_t call = 0,
                      DebugKind kind = DebugKind::code) {
-    LinkedLine l;
-    l.kind = kind;
-    l.address = first;
-    l.last = last;
-    l.line = at;
-    l.column = 9;
-    l.call = call;
-    return l;
+    return linked_line(first, last, 0, 0, at, call, kind);
 }
 
 LinkedSymbol label(const char* name, std::uint32_t value, std::uint32_t at) {

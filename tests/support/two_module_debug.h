@@ -12,6 +12,7 @@
 
 #include "debug/debug_format.h"
 #include "support/link_support.h"
+#include "support/linked_line.h"
 
 namespace tms7::testing {
 
@@ -58,17 +59,7 @@ inline LinkedDebug two_module_debug() {
     using S = DebugScope;
     constexpr std::uint16_t MAIN = TWO_MODULE_MAIN_ID, UTIL = TWO_MODULE_UTIL_ID;
     auto line = [](std::uint16_t first, std::uint16_t last, std::uint16_t module, std::uint32_t at,
-                   DebugKind kind = DebugKind::code) {
-        LinkedLine l;
-        l.kind = kind;
-        l.address = first;
-        l.last = last;
-        l.module = module;
-        l.file = module;
-        l.line = at;
-        l.column = 9;
-        return l;
-    };
+                   DebugKind kind = DebugKind::code) { return linked_line(first, last, module, module, at, 0, kind); };
     auto symbol = [](const char* name, DebugSymbolKind kind, DebugScope scope, std::uint32_t module,
                      std::uint32_t value, std::uint32_t at) {
         return LinkedSymbol{name, kind, scope, module, LINKED_ABSOLUTE, value, module, at, 1};
