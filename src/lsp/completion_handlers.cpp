@@ -85,14 +85,6 @@ void add_items(ItemList& list, const std::vector<CompletionEntry>& entries, std:
     }
 }
 
-std::vector<CompletionEntry> macro_entries(const SourceFacts& facts) {
-    std::vector<CompletionEntry> out;
-    for (const FactMacro& m : facts.macros) {
-        if (m.symbol < facts.symbols.size()) out.push_back(macro_completion(facts.symbols[m.symbol].name, m));
-    }
-    return out;
-}
-
 // The symbols that the statement at the line can name: those of its
 // module that are defined or declared, with the item kind of each in `kinds`.
 std::vector<CompletionEntry> symbol_entries(const Analysis& analysis, const std::string& path, std::uint32_t line,
@@ -130,7 +122,7 @@ json completion(Session& session, const json& params) {
     case LineField::mnemonic: {
         static const std::vector<CompletionEntry> mnemonics = mnemonic_completions();
         static const std::vector<CompletionEntry> directives = directive_completions();
-        if (analysis != nullptr) add_items(list, macro_entries(analysis->facts), prefix, snippets, "0", range);
+        if (analysis != nullptr) add_items(list, macro_completions(analysis->facts), prefix, snippets, "0", range);
         add_items(list, mnemonics, prefix, snippets, "1", range);
         add_items(list, directives, prefix, snippets, "2", range);
         break;

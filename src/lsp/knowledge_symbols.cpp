@@ -138,13 +138,19 @@ CompletionEntry macro_completion(std::string_view name, const FactMacro& macro) 
     return e;
 }
 
-std::vector<CompletionEntry> fact_completions(const SourceFacts& facts) {
+std::vector<CompletionEntry> macro_completions(const SourceFacts& facts) {
     std::vector<CompletionEntry> entries;
+    for (const FactMacro& m : facts.macros) {
+        if (m.symbol < facts.symbols.size()) entries.push_back(macro_completion(facts.symbols[m.symbol].name, m));
+    }
+    return entries;
+}
+
+std::vector<CompletionEntry> fact_completions(const SourceFacts& facts) {
+    std::vector<CompletionEntry> entries = macro_completions(facts);
     std::vector<bool> by_macro(facts.symbols.size(), false);
     for (const FactMacro& m : facts.macros) {
-        if (m.symbol >= facts.symbols.size()) continue;
-        by_macro[m.symbol] = true;
-        entries.push_back(macro_completion(facts.symbols[m.symbol].name, m));
+        if (m.symbol < facts.symbols.size()) by_macro[m.symbol] = true;
     }
     for (std::size_t i = 0; i < facts.symbols.size(); ++i) {
         const FactSymbol& s = facts.symbols[i];

@@ -33,6 +33,8 @@ CompletionEntry symbol_completion(const FactSymbol& symbol);
 // MACRO line names no parameters.
 CompletionEntry macro_completion(std::string_view name, const FactMacro& macro);
 
+// The entries of a run's macros, in the order they were defined.
+std::vector<CompletionEntry> macro_completions(const SourceFacts& facts);
 // The entries of every symbol (macros by their definitions, modules left
 // out) of a run's facts.
 std::vector<CompletionEntry> fact_completions(const SourceFacts& facts);
