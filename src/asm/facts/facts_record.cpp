@@ -259,10 +259,10 @@ void facts_label_defined(Assembler& as, SymbolEntry& label, bool macro_call) {
     const FactsRecordState& r = as.facts_record;
     // The label of a call line is defined once the call's frame is pushed:
     // its column is one of the call line, not of the expansion.
-    const std::size_t frame = as.macros.frames.size() - 1;
+    const std::size_t frames = as.macros.frames.size();
     FactPlace place;
-    if (macro_call && !as.macros.frames.empty() && frame < r.calls.size()) {
-        const FactsLine& call_line = r.calls[frame].line;
+    if (macro_call && frames > 0 && frames - 1 < r.calls.size()) {
+        const FactsLine& call_line = r.calls[frames - 1].line;
         LineView view{call_line.place, &call_line.stored, call_line.spans, call_line.depth};
         place = place_in(as, view, as.listing.label_start, as.listing.label_length).place;
     } else {
