@@ -286,22 +286,29 @@ void step(Machine& m) {
     }
 }
 
-void run(Machine& m) {
-    NoObserver none;
+namespace {
+
+// Steps until a stop, with the instruction code that sees register-file
+// reads only while a debugger watches them.
+template <class Observer>
+void run_with(Machine& m, Observer& observer) {
     if (m.watch_reads) {
-        while (m.run.stop == StopReason::none) step_with<NoObserver, true>(m, none);
+        while (m.run.stop == StopReason::none) step_with<Observer, true>(m, observer);
         return;
     }
-    while (m.run.stop == StopReason::none) step_with(m, none);
+    while (m.run.stop == StopReason::none) step_with(m, observer);
+}
+
+}  // namespace
+
+void run(Machine& m) {
+    NoObserver none;
+    run_with(m, none);
 }
 
 void run_tracking_calls(Machine& m, std::vector<Frame>& frames) {
     CallTracker tracker(frames);
-    if (m.watch_reads) {
-        while (m.run.stop == StopReason::none) step_with<CallTracker, true>(m, tracker);
-        return;
-    }
-    while (m.run.stop == StopReason::none) step_with(m, tracker);
+    run_with(m, tracker);
 }
 
 void run_observed(Machine& m, StepObserver& observer) {
