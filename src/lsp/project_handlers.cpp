@@ -12,11 +12,7 @@ json project_commands(Session& session, const json& params) {
     }
     std::optional<std::string> path = path_of_uri(params["uri"].get<std::string>());
     if (!path) throw RpcError{rpc::INVALID_PARAMS, "not a file: URI"};
-    const std::string asked = normal_path(*path);
-    const WorkspaceFolder* folder = session.workspace().folder_of(asked);
-    for (const WorkspaceFolder& f : session.workspace().folders()) {
-        if (f.path == asked) folder = &f;  // the folder itself
-    }
+    const WorkspaceFolder* folder = session.workspace().folder_of(normal_path(*path));
     if (folder == nullptr) return nullptr;
     json commands = json::object();
     const ProjectConfig& c = folder->config;

@@ -71,7 +71,7 @@ void Workspace::remove_folder(const std::string& path) {
 const WorkspaceFolder* Workspace::folder_of(const std::string& path) const {
     const WorkspaceFolder* best = nullptr;
     for (const WorkspaceFolder& f : folders_) {
-        if (inside(path, f.path) && (best == nullptr || f.path.size() > best->path.size())) best = &f;
+        if ((path == f.path || inside(path, f.path)) && (best == nullptr || f.path.size() > best->path.size())) best = &f;
     }
     return best;
 }

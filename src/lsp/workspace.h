@@ -32,7 +32,7 @@ public:
     void add_folder(const std::string& uri, const std::string& path);
     void remove_folder(const std::string& path);
     const std::vector<WorkspaceFolder>& folders() const { return folders_; }
-    // The folder holding `path` (the innermost), null for none.
+    // The folder holding `path`, or that is `path` (the innermost), null for none.
     const WorkspaceFolder* folder_of(const std::string& path) const;
     WorkspaceFolder* folder_with_config(const std::string& config_path);
     // The folder names in `path` are relative to: its workspace folder's
